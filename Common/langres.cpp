@@ -1,0 +1,68 @@
+#include "Common/langres.h"
+
+#include <dlfcn.h>
+
+#include <atomic>
+
+namespace zorvik {
+
+namespace {
+
+using StringFn = const char* (*)(unsigned);
+using DataFn = const unsigned char* (*)(const char*, unsigned, unsigned long*);
+
+struct LanguageLibrary {
+    StringFn string = nullptr;
+    DataFn data = nullptr;
+};
+
+// Published once and never unloaded, so readers on any thread need no lock.
+std::atomic<const LanguageLibrary*> g_library{nullptr};
+
+} // namespace
+
+bool LoadLanguageLibrary(const std::string& path) {
+    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle)
+        return false;
+    auto string = reinterpret_cast<StringFn>(dlsym(handle, "ZorvikResString"));
+    auto data = reinterpret_cast<DataFn>(dlsym(handle, "ZorvikResData"));
+    if (!string || !data) {
+        dlclose(handle);
+        return false;
+    }
+    // The library and this record stay for the life of the process, as the program relies on.
+    static LanguageLibrary records[4];
+    static std::atomic<unsigned> used{0};
+    unsigned slot = used.fetch_add(1);
+    if (slot >= 4) {
+        dlclose(handle);
+        return false;
+    }
+    records[slot] = {string, data};
+    g_library.store(&records[slot], std::memory_order_release);
+    return true;
+}
+
+bool LanguageLibraryLoaded() { return g_library.load(std::memory_order_acquire) != nullptr; }
+
+std::string LoadResString(uint32_t id) {
+    const LanguageLibrary* lib = g_library.load(std::memory_order_acquire);
+    if (!lib)
+        return {};
+    const char* s = lib->string(id);
+    return s ? std::string(s) : std::string();
+}
+
+std::string_view LoadResData(const char* kind, uint32_t id) {
+    const LanguageLibrary* lib = g_library.load(std::memory_order_acquire);
+    if (!lib)
+        return {};
+    unsigned long size = 0;
+    const unsigned char* p = lib->data(kind, id, &size);
+    if (!p)
+        return {};
+    return std::string_view(reinterpret_cast<const char*>(p), size);
+}
+
+} // namespace zorvik
