@@ -1,0 +1,43 @@
+#include "Common/zorvik.h"
+
+#include "Common/uiface.h"
+#include "Platform/base/dirs.h"
+
+#include <dlfcn.h>
+#include <link.h>
+
+namespace zorvik {
+
+namespace {
+
+// File name of the module that contains ADDR, or of the handle MODULE from dlopen.
+std::string ModuleFileName(const void* module) {
+    if (!module)
+        return ExecutablePath();
+    // A dlopen handle first, then an address inside a module.
+    link_map* map = nullptr;
+    Dl_info info{};
+    if (dladdr(module, &info) && info.dli_fname && info.dli_fname[0])
+        return info.dli_fname;
+    if (dlinfo(const_cast<void*>(module), RTLD_DI_LINKMAP, &map) == 0 && map && map->l_name)
+        return map->l_name;
+    return {};
+}
+
+} // namespace
+
+std::string GetModuleDirectory(const void* module) {
+    if (!module)
+        return ProgramDirectory();
+    std::string name = ModuleFileName(module);
+    auto slash = name.rfind('/');
+    if (slash == std::string::npos)
+        return name;
+    return slash == 0 ? std::string("/") : name.substr(0, slash);
+}
+
+int ShowMessage(uint32_t captionId, uint32_t textId, unsigned style) {
+    return UserInterface().MessageBox(LoadResString(captionId), LoadResString(textId), style);
+}
+
+} // namespace zorvik
