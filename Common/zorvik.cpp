@@ -10,16 +10,13 @@ namespace zorvik {
 
 namespace {
 
-// File name of the module that contains ADDR, or of the handle MODULE from dlopen.
+// File name of the module behind the dlopen handle MODULE (the program for nullptr).
 std::string ModuleFileName(const void* module) {
     if (!module)
         return ExecutablePath();
-    // A dlopen handle first, then an address inside a module.
     link_map* map = nullptr;
-    Dl_info info{};
-    if (dladdr(module, &info) && info.dli_fname && info.dli_fname[0])
-        return info.dli_fname;
-    if (dlinfo(const_cast<void*>(module), RTLD_DI_LINKMAP, &map) == 0 && map && map->l_name)
+    if (dlinfo(const_cast<void*>(module), RTLD_DI_LINKMAP, &map) == 0 && map && map->l_name &&
+        map->l_name[0])
         return map->l_name;
     return {};
 }

@@ -10,7 +10,7 @@ namespace zorvik {
 
 // Directory of the module (of the program itself for nullptr), without a trailing slash; the whole
 // name when it has no slash, empty when the file name cannot be obtained. MODULE is a handle from
-// dlopen or the address of any symbol inside the module.
+// dlopen.
 std::string GetModuleDirectory(const void* module = nullptr);
 
 // Primary language (lowest 10 bits) of the user's default locale as a Windows language
