@@ -44,9 +44,7 @@ bool LoadLanguageLibrary(const std::string& path) {
     return true;
 }
 
-bool LanguageLibraryLoaded() {
-    return g_library.load(std::memory_order_acquire) != nullptr;
-}
+bool LanguageLibraryLoaded() { return g_library.load(std::memory_order_acquire) != nullptr; }
 
 std::string LoadResString(uint32_t id) {
     const LanguageLibrary* lib = g_library.load(std::memory_order_acquire);

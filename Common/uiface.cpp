@@ -38,8 +38,6 @@ CUserInterface& UserInterface() {
     return p ? *p : g_headless;
 }
 
-void SetUserInterface(CUserInterface* iface) {
-    g_installed.store(iface, std::memory_order_release);
-}
+void SetUserInterface(CUserInterface* iface) { g_installed.store(iface, std::memory_order_release); }
 
 } // namespace zorvik
