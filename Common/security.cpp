@@ -278,6 +278,18 @@ LoginMode LoginModeFor(const CUserList& users) {
     return users.GetCount() == 0 ? LoginMode::FirstUser : LoginMode::Login;
 }
 
+UserListStep AfterUserList(LoginMode mode, UserListChoice choice) {
+    switch (choice) {
+    case UserListChoice::NewUser:
+        return {LoginMode::FirstUser, DialogFocus::Name, false, true};
+    case UserListChoice::Name:
+        return {mode, DialogFocus::Password, true, false};
+    case UserListChoice::Nothing:
+        break;
+    }
+    return {mode, DialogFocus::Name, false, false};
+}
+
 DialogStep LoginOk(CUserList& users, LoginMode mode, std::string_view nameBox,
                    std::string_view passwordBox) {
     DialogStep step;

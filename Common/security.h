@@ -157,6 +157,16 @@ struct DialogStep {
     CUserRecord record;
 };
 
+// What the user list dialog answered, and what the login dialog does with it.
+enum class UserListChoice { Name, Nothing, NewUser };
+struct UserListStep {
+    LoginMode mode;     // NewUser switches to first-user mode (caption 61237, no list button)
+    DialogFocus focus;  // Password after a chosen name, else Name
+    bool takeName;      // put the chosen name into the name box
+    bool clearName;     // empty the name box
+};
+UserListStep AfterUserList(LoginMode mode, UserListChoice choice);
+
 // First-user mode when the list is empty, else login mode.
 LoginMode LoginModeFor(const CUserList& users);
 // The login dialog's OK with the texts of its name and password boxes (cut to 19 and 9

@@ -1,6 +1,7 @@
 #include "Entries/collate.h"
 
 #include "Entries/codepage.h"
+#include "Platform/base/locale.h"
 
 #include <langinfo.h>
 #include <locale.h>
@@ -8,6 +9,7 @@
 #include <array>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 namespace zorvik {
 
@@ -85,6 +87,18 @@ bool SetCollationLocale(const std::string& localeName) {
     st.active = true;
     st.name = set;
     return true;
+}
+
+bool InitCollationLocale(uint16_t languageId) {
+    const std::string base = GetLanguageLocaleName(languageId);
+    std::vector<std::string> names;
+    if (!base.empty())
+        names = {base + ".UTF-8", base + ".utf8", base};
+    names.push_back(GetLanguageEnglishName(languageId));
+    for (const std::string& name : names)
+        if (SetCollationLocale(name))
+            return true;
+    return false;
 }
 
 void ResetCollationLocale() {

@@ -215,6 +215,20 @@ TEST_F(Users, LoginDialogDecisions) {
     EXPECT_EQ(list.GetCount(), 1); // the first-user step adds nobody before the confirmation
 }
 
+TEST(UserListStep, NewUserRequestSwitchesToFirstUserMode) {
+    const UserListStep fresh = AfterUserList(LoginMode::Login, UserListChoice::NewUser);
+    EXPECT_EQ(fresh.mode, LoginMode::FirstUser);
+    EXPECT_TRUE(fresh.clearName);
+    EXPECT_EQ(fresh.focus, DialogFocus::Name);
+    const UserListStep chosen = AfterUserList(LoginMode::Login, UserListChoice::Name);
+    EXPECT_EQ(chosen.mode, LoginMode::Login);
+    EXPECT_TRUE(chosen.takeName);
+    EXPECT_EQ(chosen.focus, DialogFocus::Password);
+    const UserListStep none = AfterUserList(LoginMode::Login, UserListChoice::Nothing);
+    EXPECT_FALSE(none.takeName || none.clearName);
+    EXPECT_EQ(none.focus, DialogFocus::Name);
+}
+
 TEST_F(Users, ChangePasswordDecisions) {
     CUserList list;
     EXPECT_EQ(ChangePasswordOk(list, "new", "new").messageId, kMsgWrongPassword);

@@ -462,5 +462,14 @@ TEST(Collation, LocaleCollationOnTheLocaleEncoding) {
     EXPECT_LT(CollateCompare("\x80", "\xC4"), 0);
 }
 
+TEST(Collation, LanguageChoosesItsLocaleOrFallsBackToBytes) {
+    const bool german = InitCollationLocale(0x07);
+    EXPECT_EQ(german, CollationLocale().rfind("de_", 0) == 0) << CollationLocale();
+    EXPECT_FALSE(InitCollationLocale(0x3FF)); // no such language
+    EXPECT_EQ(CollationLocale(), "");
+    EXPECT_LT(CollateCompare("B", "a"), 0);
+    ResetCollationLocale();
+}
+
 } // namespace
 } // namespace zorvik
