@@ -121,6 +121,12 @@ PasswordFormBytes OlderToolPasswordForm(std::string_view password) {
     return form;
 }
 
+bool OlderToolPasswordMatches(const CUserRecord& record, std::string_view password) {
+    CUserRecord typed;
+    typed.SetPasswordForm(OlderToolPasswordForm(password));
+    return typed.SamePasswordForm(record);
+}
+
 std::array<uint8_t, kUserRecordSize> EncodeUserRecord(const CUserRecord& record) {
     std::array<uint8_t, kUserRecordSize> out{};
     const std::string name = record.GetName();

@@ -80,6 +80,8 @@ bool PasswordMatches(const CUserRecord& record, std::string_view password);
 // The older tool's password form (its owner records only): the password padded with a filler
 // byte and scrambled. Used to check a password against such a record, never stored.
 PasswordFormBytes OlderToolPasswordForm(std::string_view password);
+// Whether PASSWORD is the password of an owner record from the older tool's files.
+bool OlderToolPasswordMatches(const CUserRecord& record, std::string_view password);
 
 // Cost of the password hash: the production cost, or a lower one for tests.
 void SetPasswordHashCost(unsigned long long opsLimit, size_t memLimit);

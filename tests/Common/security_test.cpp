@@ -99,10 +99,16 @@ TEST(PasswordFormProduction, ProductionCostIsStableAndSalted) {
 }
 
 TEST_F(Users, OlderToolFormChecksItsOwnPasswords) {
-    EXPECT_EQ(OlderToolPasswordForm("abc"), OlderToolPasswordForm("abc"));
-    EXPECT_NE(OlderToolPasswordForm("abc"), OlderToolPasswordForm("abd"));
-    const auto f = OlderToolPasswordForm("abc");
+    CUserRecord owner;
+    owner.SetName("anna");
+    owner.SetPasswordForm(OlderToolPasswordForm("abc"));
+    const auto f = owner.GetPasswordForm();
     EXPECT_EQ(std::string(f.begin(), f.end()).find("abc"), std::string::npos);
+    owner = DecodeUserRecord(EncodeUserRecord(owner).data());
+    EXPECT_TRUE(OlderToolPasswordMatches(owner, "abc"));
+    EXPECT_FALSE(OlderToolPasswordMatches(owner, "abd"));
+    EXPECT_FALSE(OlderToolPasswordMatches(owner, "abc1"));
+    EXPECT_FALSE(PasswordMatches(owner, "abc"));
 }
 
 TEST_F(Users, FileOfSeventyBytesGivesTwoUsersAndIsRewrittenWhole) {
