@@ -51,8 +51,10 @@ namespace {
 // ---- handles -------------------------------------------------------------------------------
 
 std::mutex g_handleLock;
+// The open keys. The table is never destroyed, so keys closed by static destructors (a settings
+// store left set up at exit) still find it.
 std::map<RegistryKey*, std::unique_ptr<RegistryKey>>& Handles() {
-    static std::map<RegistryKey*, std::unique_ptr<RegistryKey>> handles;
+    static auto& handles = *new std::map<RegistryKey*, std::unique_ptr<RegistryKey>>;
     return handles;
 }
 
