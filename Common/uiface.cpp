@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 
 namespace zorvik {
 
@@ -20,6 +21,14 @@ CHeadlessInterface g_headless;
 std::atomic<CUserInterface*> g_installed{nullptr};
 
 } // namespace
+
+void CUserInterface::ReportFileFailure(FileFailure what, const std::string& path, int sysError) {
+    const char* verb = what == FileFailure::save ? "save" : what == FileFailure::open ? "open" : "read";
+    if (sysError)
+        std::fprintf(stderr, "ZorvikE: cannot %s %s: %s\n", verb, path.c_str(), std::strerror(sysError));
+    else
+        std::fprintf(stderr, "ZorvikE: cannot %s %s\n", verb, path.c_str());
+}
 
 int DefaultMessageBoxAnswer(unsigned style) {
     switch (style & MB_TYPEMASK) {
