@@ -1,0 +1,269 @@
+#include "Entries/pbentry.h"
+
+#include "Common/scramble.h"
+#include "Entries/briscaentry.h"
+#include "Entries/collate.h"
+#include "Entries/lumetraentry.h"
+#include "ImportExport/olderrecord.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace zorvik {
+
+const CEntryClass CPBEntry::classInfo = {"CPBEntry", 0xFFFF, nullptr, nullptr};
+
+std::unique_ptr<CPBEntry> CEntryClass::CreateObject() const {
+    return factory ? factory() : nullptr;
+}
+
+bool CEntryClass::IsDerivedFrom(const CEntryClass* other) const {
+    for (const CEntryClass* c = this; c; c = c->base)
+        if (c == other)
+            return true;
+    return false;
+}
+
+const CEntryClass* CEntryClass::FromName(std::string_view name) {
+    for (const CEntryClass* c : {ZORVIK_ENTRY_CLASS(CPBEntry), ZORVIK_ENTRY_CLASS(CLumetraEntry),
+                                 ZORVIK_ENTRY_CLASS(CBriscaEntry)})
+        if (name == c->className)
+            return c;
+    return nullptr;
+}
+
+std::unique_ptr<CPBEntry> CEntryClass::CreateObject(std::string_view name) {
+    const CEntryClass* c = FromName(name);
+    return c ? c->CreateObject() : nullptr;
+}
+
+CPBEntry::CPBEntry(const CDeviceCharset* charset, bool converted)
+    : converted_(converted), charset_(charset) {}
+
+CPBEntry::~CPBEntry() = default;
+
+const CEntryClass* CPBEntry::GetRuntimeClass() const { return &classInfo; }
+
+void CPBEntry::ConvertFrom(const CPBEntry&) {}
+
+void CPBEntry::CopyState(const CPBEntry& other) {
+    charset_ = other.charset_;
+    converted_ = other.converted_;
+}
+
+std::string CPBEntry::QuoteField(std::string_view text, char separator) const {
+    std::string doubled;
+    for (char c : text) {
+        doubled.push_back(c);
+        if (c == '"')
+            doubled.push_back('"');
+    }
+    std::string out;
+    for (char c : doubled) {
+        if (c == separator) {
+            out.push_back('"');
+            out.push_back(c);
+            out.push_back('"');
+        } else {
+            out.push_back(c);
+        }
+    }
+    return out;
+}
+
+void CPBEntry::ToPcOem() {
+    if (charset_)
+        ForEachField(*charset_, FieldDeviceToOem);
+    converted_ = false;
+}
+
+void CPBEntry::ToPc() {
+    if (charset_)
+        ForEachField(*charset_, FieldDeviceToPc);
+    converted_ = false;
+}
+
+void CPBEntry::ToDevice(const CDeviceCharset* charset) {
+    if (!charset)
+        return;
+    ForEachField(*charset, FieldPcToDevice);
+    charset_ = charset;
+    converted_ = true;
+}
+
+void CPBEntry::OemToDevice(const CDeviceCharset* charset) {
+    if (!charset)
+        return;
+    ForEachField(*charset, FieldOemToDevice);
+    charset_ = charset;
+    converted_ = true;
+}
+
+std::string CPBEntry::TidyText(std::string_view text) {
+    constexpr std::string_view kWhite = " \t\n\v\f\r";
+    const size_t first = text.find_first_not_of(kWhite);
+    if (first == std::string_view::npos)
+        return {};
+    text = text.substr(first, text.find_last_not_of(kWhite) - first + 1);
+    if (text.size() >= 2 && text.front() == text.back() &&
+        (text.front() == '\'' || text.front() == '"'))
+        text = text.substr(1, text.size() - 2);
+    return std::string(text);
+}
+
+// --- CFieldBlockEntry ---
+
+std::string CFieldBlockEntry::GetStored(int index) const {
+    if (index < 0 || index >= layout_.fieldCount)
+        return {};
+    const char* f = const_cast<CFieldBlockEntry*>(this)->FieldPtr(index);
+    return std::string(f, strnlen(f, layout_.fieldWidth));
+}
+
+void CFieldBlockEntry::SetStored(int index, std::string_view text) {
+    if (index < 0 || index >= layout_.fieldCount)
+        return;
+    char* f = FieldPtr(index);
+    std::memset(f, 0, layout_.fieldWidth);
+    text = text.substr(0, std::min(text.find('\0'), text.size()));
+    std::memcpy(f, text.data(), std::min(text.size(), MaxChars()));
+}
+
+std::string CFieldBlockEntry::GetField(int index) const {
+    std::string stored = GetStored(index);
+    if (IsConverted() && GetCharset())
+        return GetCharset()->ToPcText(stored);
+    return stored;
+}
+
+void CFieldBlockEntry::SetField(int index, std::string_view text) {
+    if (index < 0 || index >= layout_.fieldCount)
+        return;
+    if (IsConverted() && GetCharset()) {
+        char* f = FieldPtr(index);
+        std::memset(f, 0, layout_.fieldWidth);
+        GetCharset()->ConvertInto(text, f, MaxChars(), &CDeviceCharset::PcToDevice);
+    } else {
+        SetStored(index, text);
+    }
+}
+
+bool CFieldBlockEntry::Validate(const CDeviceCharset* charset, uint32_t* messageId) const {
+    const CDeviceCharset* cs = charset ? charset : GetCharset();
+    uint32_t id = 0;
+    for (int i = 0; i < layout_.fieldCount && id == 0; ++i) {
+        const std::string text = GetStored(i);
+        const bool fits = text.size() <= MaxChars();
+        if (i == 0) {
+            if (text.empty() || !fits || (cs && !cs->IsValidName(text)))
+                id = kMsgInvalidName;
+        } else if (!fits || (cs && !cs->IsValidFieldText(text))) {
+            id = i <= layout_.numberCount ? kMsgInvalidNumber : kMsgInvalidText;
+        }
+    }
+    if (messageId)
+        *messageId = id;
+    return id == 0;
+}
+
+void CFieldBlockEntry::Clear() { std::memset(Block(), 0, layout_.blockSize); }
+
+void CFieldBlockEntry::Tidy() {
+    for (int i = 0; i < layout_.fieldCount; ++i)
+        SetStored(i, TidyText(GetStored(i)));
+}
+
+void CFieldBlockEntry::Assign(const CPBEntry& other) {
+    if (other.GetRuntimeClass() != GetRuntimeClass())
+        return;
+    CopyState(other);
+    std::memcpy(Block(), other.GetData(), layout_.blockSize);
+}
+
+std::string CFieldBlockEntry::FormatLine(char separator) const {
+    std::string line;
+    for (int i = 0; i < layout_.fieldCount; ++i) {
+        if (i > 0)
+            line.push_back(separator);
+        line += QuoteField(GetField(i), separator);
+    }
+    return line;
+}
+
+void CFieldBlockEntry::Recode(const CDeviceCharset* from, const CDeviceCharset* to) {
+    if (!from || !to)
+        return;
+    for (int i = 0; i < layout_.fieldCount; ++i) {
+        const std::string text = GetStored(i);
+        char* f = FieldPtr(i);
+        std::memset(f, 0, layout_.fieldWidth);
+        to->RecodeInto(*from, text, f, MaxChars());
+    }
+}
+
+void CFieldBlockEntry::ForEachField(const CDeviceCharset& charset, FieldConversion conversion) {
+    for (int i = 0; i < layout_.fieldCount; ++i) {
+        const std::string text = GetStored(i);
+        char* f = FieldPtr(i);
+        std::memset(f, 0, layout_.fieldWidth);
+        conversion(charset, text, f, MaxChars());
+    }
+}
+
+int CFieldBlockEntry::CompareForSort(const CPBEntry& other) const {
+    const bool greek = GetCharset() && GetCharset()->IsGreek();
+    return CollateCompare(GetField(0), other.GetField(0), greek);
+}
+
+void CFieldBlockEntry::StoreData(std::vector<uint8_t>& out) const {
+    const size_t at = out.size();
+    out.resize(at + layout_.blockSize);
+    ScrambleBytes(out.data() + at, GetData(), layout_.blockSize);
+}
+
+bool CFieldBlockEntry::LoadData(const uint8_t* data, size_t size) {
+    if (!data || size < layout_.blockSize)
+        return false;
+    UnscrambleBytes(Block(), data, layout_.blockSize);
+    return true;
+}
+
+uint32_t CFieldBlockEntry::FieldBit(int index) const {
+    if (index == 0)
+        return 0x1;
+    if (index <= layout_.numberCount)
+        return 0x100u << (index - 1);
+    return 0x10000u << (index - 1 - layout_.numberCount);
+}
+
+bool CFieldBlockEntry::FillFromRecord(const COlderRecord& record, const COlderClassTable* classes,
+                                      const CDeviceCharset* charset, int classField,
+                                      bool refuseEmptyName) {
+    Clear();
+    SetStored(0, record.Name());
+    SetStored(1, record.Number());
+    if (classes && COlderClassTable::IsClassLetter(record.ClassLetter()))
+        SetStored(classField, classes->NameOf(record.ClassLetter()));
+    SetStored(classField + 1, record.FirstText());
+    SetStored(classField + 2, record.SecondText());
+    if (!charset)
+        return false;
+    // The record's texts are OEM text; characters the set does not permit become spaces.
+    OemToDevice(charset);
+    ToPc();
+    const std::string name = GetStored(0);
+    if ((refuseEmptyName && name.empty()) || !charset->IsValidName(name))
+        return false;
+    ToDevice(charset);
+    Tidy();
+    return true;
+}
+
+void CFieldBlockEntry::TakeDeviceBlock(const uint8_t* block, const CDeviceCharset* charset) {
+    std::memcpy(Block(), block, layout_.blockSize);
+    SetCharset(charset);
+    SetConverted(true);
+    ClearMarks();
+}
+
+} // namespace zorvik
