@@ -1,0 +1,180 @@
+// Users and passwords: the user record (also the owner record of every phonebook file), its
+// 32-byte stored form, the password form, the process-wide user list with its file "USER.DAT",
+// and the decisions of the login and password dialogs.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zorvik {
+
+inline constexpr const char* kUserFileName = "USER.DAT";
+inline constexpr size_t kUserRecordSize = 32;
+inline constexpr size_t kUserNameMax = 19;
+inline constexpr size_t kPasswordMax = 9;
+inline constexpr size_t kPasswordFormSize = 10;
+// Only this many bytes of two password forms are compared.
+inline constexpr size_t kPasswordCompareSize = 9;
+inline constexpr uint8_t kFlagProtected = 0x42;   // 'B'
+inline constexpr uint8_t kFlagUnprotected = 0x54; // 'T'
+
+// Resource ids of the user dialogs and their messages.
+inline constexpr uint32_t kStrUserCaption = 61231;
+inline constexpr uint32_t kMsgWrongPassword = 61232;
+inline constexpr uint32_t kMsgNameTaken = 61234;
+inline constexpr uint32_t kMsgUnknownUser = 61235;
+inline constexpr uint32_t kMsgEmptyName = 61236;
+inline constexpr uint32_t kStrFirstUserCaption = 61237;
+inline constexpr uint32_t kStrUserPane = 61242;
+inline constexpr uint32_t kMsgPasswordsDiffer = 61271;
+inline constexpr uint32_t kStrDeleteUserCaption = 61285;
+inline constexpr uint32_t kMsgDeleteUserQuestion = 61286;
+
+using PasswordFormBytes = std::array<uint8_t, kPasswordFormSize>;
+
+// One user: name (at most 19 characters), password form, protection flag. A new record is all
+// zero; copying copies everything.
+class CUserRecord {
+public:
+    CUserRecord() = default;
+    CUserRecord(const CUserRecord&) = default;
+    CUserRecord& operator=(const CUserRecord&) = default;
+    virtual ~CUserRecord();
+
+    std::string GetName() const;
+    // Takes at most 19 characters of NAME (up to a NUL) with its terminating zero.
+    void SetName(std::string_view name);
+    const PasswordFormBytes& GetPasswordForm() const { return form_; }
+    void SetPasswordForm(const PasswordFormBytes& form) { form_ = form; }
+    // 'B' when protected, 'T' when not.
+    void SetProtected(bool on) { flag_ = on ? kFlagProtected : kFlagUnprotected; }
+    bool IsProtected() const { return flag_ == kFlagProtected; }
+    uint8_t GetFlag() const { return flag_; }
+    void SetFlag(uint8_t flag) { flag_ = flag; }
+    uint8_t GetSpare() const { return spare_; }
+    void SetSpare(uint8_t spare) { spare_ = spare; }
+
+    // The names are byte for byte equal (letter case counts).
+    bool SameName(const CUserRecord& other) const;
+    // The first 9 bytes of both password forms are equal.
+    bool SamePasswordForm(const CUserRecord& other) const;
+
+private:
+    std::array<uint8_t, kUserNameMax + 1> name_{};
+    PasswordFormBytes form_{};
+    uint8_t flag_ = 0;
+    uint8_t spare_ = 0;
+};
+
+// The password form of PASSWORD (at most 9 characters are used) for the user USERNAME: 10 bytes
+// of an Argon2id hash salted from the user name. The password never leaves this function in any
+// other form.
+PasswordFormBytes PasswordForm(std::string_view userName, std::string_view password);
+// Whether PASSWORD is the password of RECORD (first 9 bytes of the forms).
+bool PasswordMatches(const CUserRecord& record, std::string_view password);
+// The older tool's password form (its owner records only): the password padded with a filler
+// byte and scrambled. Used to check a password against such a record, never stored.
+PasswordFormBytes OlderToolPasswordForm(std::string_view password);
+
+// Cost of the password hash: the production cost, or a lower one for tests.
+void SetPasswordHashCost(unsigned long long opsLimit, size_t memLimit);
+void ResetPasswordHashCost();
+
+// The 32-byte stored form: 19 name bytes, 9 password form bytes and 2 filler bytes scrambled as
+// one block of 30, then the flag and the spare byte in clear.
+std::array<uint8_t, kUserRecordSize> EncodeUserRecord(const CUserRecord& record);
+CUserRecord DecodeUserRecord(const uint8_t* stored);
+
+// The ordered list of users and the logged-in user.
+class CUserList {
+public:
+    // Index of the first user with the record's name, or -1.
+    int FindUser(const CUserRecord& record) const;
+    // False when the name is taken; otherwise appends a copy, which becomes the logged-in user.
+    bool AddUser(const CUserRecord& record);
+    // Index of the user with the record's name; -1 for none; -2 when the password forms differ.
+    int CheckLogin(const CUserRecord& record) const;
+    void LogIn(int index);
+    void LogOut() { current_ = nullptr; }
+    // Removes the user at INDEX; deleting the logged-in user logs out.
+    void Delete(int index);
+    int GetCount() const { return static_cast<int>(users_.size()); }
+    // The user at INDEX, or null.
+    const CUserRecord* GetUser(int index) const;
+    bool IsLoggedIn() const { return current_ != nullptr; }
+    // The logged-in user, or null.
+    const CUserRecord* CurrentUser() const { return current_; }
+    CUserRecord* CurrentUser() { return current_; }
+    // False when nobody is logged in.
+    bool CopyCurrentUser(CUserRecord& out) const;
+    // Someone is logged in, the record names that user and, when protected, carries the same
+    // password form.
+    bool MatchesCurrentUser(const CUserRecord& record) const;
+    // Empties the list and logs out.
+    void Clear();
+
+    // Replaces the list by the users of the file at PATH (nobody logged in). A missing or
+    // unreadable file gives an empty list; a partial last record is ignored.
+    void LoadFrom(const std::string& path);
+    // Writes the stored form of every user in list order. The old file stays whole when the new
+    // one cannot be written; false then.
+    bool SaveTo(const std::string& path) const;
+
+private:
+    std::vector<std::unique_ptr<CUserRecord>> users_;
+    CUserRecord* current_ = nullptr;
+};
+
+// The process-wide user list.
+CUserList& Users();
+// Path of "USER.DAT" in the data directory.
+std::string UserFilePath();
+// Start-up: the user list from the user file.
+void LoadUsers();
+// Exit: writes the user file (failures are silent) and empties the list.
+void SaveUsers();
+// MatchesCurrentUser of the process-wide list.
+bool MatchesCurrentUser(const CUserRecord& record);
+
+// --- Decisions of the user dialogs (the windows call these) ---
+
+enum class LoginMode { Login, FirstUser };
+enum class DialogFocus { Unchanged, Name, Password, NewPassword, RepeatedPassword };
+
+// What a dialog does after OK: show MESSAGEID (caption 61231) when not 0, move the focus, and
+// close when CLOSE is set. CONFIRM asks the login dialog to run the password confirmation for
+// RECORD before the new user is added.
+struct DialogStep {
+    uint32_t messageId = 0;
+    DialogFocus focus = DialogFocus::Unchanged;
+    bool close = false;
+    bool confirm = false;
+    CUserRecord record;
+};
+
+// First-user mode when the list is empty, else login mode.
+LoginMode LoginModeFor(const CUserList& users);
+// The login dialog's OK with the texts of its name and password boxes (cut to 19 and 9
+// characters). In login mode a right password logs the user in.
+DialogStep LoginOk(CUserList& users, LoginMode mode, std::string_view nameBox,
+                   std::string_view passwordBox);
+// After the confirmation of a new user ended with OK: adds and logs in the user.
+bool AddConfirmedUser(CUserList& users, const CUserRecord& record);
+// The confirm and query dialogs' OK: closes when TYPED is the record's password, else 61232.
+DialogStep PasswordCheckOk(const CUserRecord& record, std::string_view typed);
+// The change-password dialog's OK: the new password must have 1 to 9 characters (61232) and its
+// repetition must be the same (61271); then the logged-in user's password form is replaced.
+DialogStep ChangePasswordOk(CUserList& users, std::string_view newPassword,
+                            std::string_view repeated);
+// The delete-user command after Yes: logs the logged-in user out and deletes him. False when
+// nobody is logged in.
+bool DeleteCurrentUser(CUserList& users);
+// Text of the user pane: string 61242 followed by the logged-in user's name.
+std::string UserPaneText(const CUserList& users);
+
+} // namespace zorvik

@@ -1,0 +1,280 @@
+#include "Common/scramble.h"
+#include "Common/security.h"
+
+#include "tests/support/testenv.h"
+
+#include <gtest/gtest.h>
+#include <sodium.h>
+
+#include <random>
+
+namespace zorvik {
+namespace {
+
+// The password hash at its lowest cost, so that the tests stay fast; one test runs the
+// production cost.
+class Users : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetPasswordHashCost(crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN);
+    }
+    void TearDown() override { ResetPasswordHashCost(); }
+
+    static CUserRecord MakeUser(const std::string& name, const std::string& password,
+                                bool protect = false) {
+        CUserRecord r;
+        r.SetName(name);
+        r.SetPasswordForm(PasswordForm(name, password));
+        r.SetProtected(protect);
+        return r;
+    }
+};
+
+TEST(Scramble, RoundTripsEveryLengthAlsoInPlace) {
+    std::mt19937 rng(7);
+    for (size_t n = 0; n < 256; ++n) {
+        std::vector<uint8_t> plain(n), scrambled(n), back(n);
+        for (auto& b : plain)
+            b = static_cast<uint8_t>(rng());
+        ScrambleBytes(scrambled.data(), plain.data(), n);
+        UnscrambleBytes(back.data(), scrambled.data(), n);
+        ASSERT_EQ(back, plain) << "n=" << n;
+
+        std::vector<uint8_t> inPlace = plain;
+        ScrambleBytes(inPlace.data(), inPlace.data(), n);
+        ASSERT_EQ(inPlace, scrambled) << "n=" << n;
+        UnscrambleBytes(inPlace.data(), inPlace.data(), n);
+        ASSERT_EQ(inPlace, plain) << "n=" << n;
+    }
+}
+
+TEST(Scramble, RunningSumCarriesAChangeToEveryLaterByte) {
+    std::vector<uint8_t> a(40, 'x'), b = a, sa(40), sb(40);
+    b[10] = 'y';
+    ScrambleBytes(sa.data(), a.data(), a.size());
+    ScrambleBytes(sb.data(), b.data(), b.size());
+    for (size_t i = 0; i < a.size(); ++i)
+        EXPECT_EQ(sa[i] == sb[i], i < 10) << i;
+    // The block length seeds the run: the same bytes scramble differently in another length.
+    std::vector<uint8_t> shorter(39);
+    ScrambleBytes(shorter.data(), a.data(), shorter.size());
+    EXPECT_NE(shorter[0], sa[0]);
+}
+
+TEST_F(Users, StoredFormRoundTripsAndHidesTheName) {
+    CUserRecord r = MakeUser("Nineteen-characters", "ninechars", true);
+    ASSERT_EQ(r.GetName().size(), kUserNameMax);
+    r.SetSpare(0x11);
+    const auto stored = EncodeUserRecord(r);
+    EXPECT_EQ(std::string(stored.begin(), stored.end()).find("Nineteen"), std::string::npos);
+    EXPECT_EQ(stored[30], kFlagProtected);
+    EXPECT_EQ(stored[31], 0x11);
+    const CUserRecord back = DecodeUserRecord(stored.data());
+    EXPECT_EQ(back.GetName(), r.GetName());
+    EXPECT_TRUE(back.SamePasswordForm(r));
+    EXPECT_EQ(back.GetPasswordForm()[9], 0); // only nine bytes are stored
+    EXPECT_TRUE(back.IsProtected());
+    EXPECT_EQ(back.GetSpare(), 0x11);
+}
+
+TEST_F(Users, PasswordFormDependsOnNameAndPasswordAndIsStable) {
+    const auto a = PasswordForm("anna", "secret");
+    EXPECT_EQ(PasswordForm("anna", "secret"), a);
+    EXPECT_NE(PasswordForm("Anna", "secret"), a);
+    EXPECT_NE(PasswordForm("bert", "secret"), a);
+    EXPECT_NE(PasswordForm("anna", "secreT"), a);
+    // Only nine characters of a password count.
+    EXPECT_EQ(PasswordForm("anna", "123456789x"), PasswordForm("anna", "123456789"));
+    EXPECT_NE(PasswordForm("anna", "12345678"), PasswordForm("anna", "123456789"));
+}
+
+TEST(PasswordFormProduction, ProductionCostIsStableAndSalted) {
+    ResetPasswordHashCost();
+    const auto a = PasswordForm("carla", "pw");
+    EXPECT_EQ(PasswordForm("carla", "pw"), a);
+    EXPECT_NE(PasswordForm("dora", "pw"), a);
+    SetPasswordHashCost(crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN);
+    EXPECT_NE(PasswordForm("carla", "pw"), a); // the cost is part of the form
+    ResetPasswordHashCost();
+}
+
+TEST_F(Users, OlderToolFormChecksItsOwnPasswords) {
+    EXPECT_EQ(OlderToolPasswordForm("abc"), OlderToolPasswordForm("abc"));
+    EXPECT_NE(OlderToolPasswordForm("abc"), OlderToolPasswordForm("abd"));
+    const auto f = OlderToolPasswordForm("abc");
+    EXPECT_EQ(std::string(f.begin(), f.end()).find("abc"), std::string::npos);
+}
+
+TEST_F(Users, FileOfSeventyBytesGivesTwoUsersAndIsRewrittenWhole) {
+    const std::string dir = test::MakeTempDir();
+    const std::string path = dir + "/USER.DAT";
+    std::string bytes;
+    for (const char* name : {"first", "second"}) {
+        const auto stored = EncodeUserRecord(MakeUser(name, "pw"));
+        bytes.append(stored.begin(), stored.end());
+    }
+    bytes += "partial"; // 6 of these 7 bytes make the partial last record
+    ASSERT_TRUE(test::WriteFile(path, bytes.substr(0, 70)));
+
+    CUserList list;
+    list.LoadFrom(path);
+    ASSERT_EQ(list.GetCount(), 2);
+    EXPECT_EQ(list.GetUser(1)->GetName(), "second");
+    EXPECT_FALSE(list.IsLoggedIn());
+    ASSERT_TRUE(list.SaveTo(path));
+    EXPECT_EQ(test::ReadFile(path), bytes.substr(0, 64));
+}
+
+TEST_F(Users, MissingFileGivesEmptyListInFirstUserModeAndUnwritableFileFails) {
+    const std::string dir = test::MakeTempDir();
+    CUserList list;
+    list.AddUser(MakeUser("x", "y"));
+    list.LoadFrom(dir + "/missing/USER.DAT");
+    EXPECT_EQ(list.GetCount(), 0);
+    EXPECT_EQ(LoginModeFor(list), LoginMode::FirstUser);
+    list.AddUser(MakeUser("x", "y"));
+    EXPECT_EQ(LoginModeFor(list), LoginMode::Login);
+    EXPECT_FALSE(list.SaveTo(dir + "/missing/USER.DAT"));
+    EXPECT_TRUE(test::ReadFile(dir + "/missing/USER.DAT").empty());
+}
+
+TEST_F(Users, ProcessWideListLivesInTheDataDirectory) {
+    EXPECT_EQ(UserFilePath(), std::string(getenv("ZORVIK_DATA_DIR")) + "/USER.DAT");
+    zorvik::Users().Clear();
+    LoadUsers();
+    ASSERT_EQ(zorvik::Users().GetCount(), 0);
+    ASSERT_TRUE(zorvik::Users().AddUser(MakeUser("eve", "pw")));
+    SaveUsers();
+    EXPECT_EQ(zorvik::Users().GetCount(), 0);
+    EXPECT_EQ(test::ReadFile(UserFilePath()).size(), kUserRecordSize);
+    LoadUsers();
+    EXPECT_EQ(zorvik::Users().GetCount(), 1);
+    zorvik::Users().Clear();
+    std::remove(UserFilePath().c_str());
+}
+
+TEST_F(Users, NamesDifferingInCaseAreDifferentUsers) {
+    CUserList list;
+    EXPECT_TRUE(list.AddUser(MakeUser("Meier", "a")));
+    EXPECT_TRUE(list.AddUser(MakeUser("meier", "b")));
+    EXPECT_FALSE(list.AddUser(MakeUser("Meier", "c")));
+    EXPECT_EQ(list.GetCount(), 2);
+    EXPECT_EQ(list.CheckLogin(MakeUser("meier", "b")), 1);
+    EXPECT_EQ(list.CheckLogin(MakeUser("Meier", "b")), -2);
+    EXPECT_EQ(list.CheckLogin(MakeUser("MEIER", "a")), -1);
+}
+
+TEST_F(Users, LongestNameAndPasswordAreKeptAndAcceptedAfterReload) {
+    const std::string name = "ABCDEFGHIJKLMNOPQRS", password = "123456789";
+    CUserList list;
+    DialogStep step = LoginOk(list, LoginMode::FirstUser, name + "T", password);
+    ASSERT_TRUE(step.confirm);
+    EXPECT_EQ(step.record.GetName(), name);
+    EXPECT_TRUE(PasswordCheckOk(step.record, password).close);
+    ASSERT_TRUE(AddConfirmedUser(list, step.record));
+    ASSERT_TRUE(list.IsLoggedIn());
+
+    const std::string path = test::MakeTempDir() + "/USER.DAT";
+    ASSERT_TRUE(list.SaveTo(path));
+    CUserList reloaded;
+    reloaded.LoadFrom(path);
+    EXPECT_EQ(LoginOk(reloaded, LoginMode::Login, name, "12345678").messageId, kMsgWrongPassword);
+    step = LoginOk(reloaded, LoginMode::Login, name, password);
+    EXPECT_TRUE(step.close);
+    ASSERT_TRUE(reloaded.IsLoggedIn());
+    EXPECT_EQ(reloaded.CurrentUser()->GetName(), name);
+}
+
+TEST_F(Users, LoginDialogDecisions) {
+    CUserList list;
+    list.AddUser(MakeUser("anna", "pw"));
+    list.LogOut();
+    struct Case {
+        LoginMode mode;
+        const char* name;
+        const char* password;
+        uint32_t message;
+        DialogFocus focus;
+        bool close, confirm;
+    } cases[] = {
+        {LoginMode::FirstUser, "", "pw", kMsgEmptyName, DialogFocus::Name, false, false},
+        {LoginMode::FirstUser, "anna", "x", kMsgNameTaken, DialogFocus::Name, false, false},
+        {LoginMode::FirstUser, "bert", "x", 0, DialogFocus::Unchanged, false, true},
+        {LoginMode::Login, "bert", "pw", kMsgUnknownUser, DialogFocus::Name, false, false},
+        {LoginMode::Login, "anna", "px", kMsgWrongPassword, DialogFocus::Password, false, false},
+        {LoginMode::Login, "anna", "pw", 0, DialogFocus::Unchanged, true, false},
+    };
+    for (const Case& c : cases) {
+        const DialogStep step = LoginOk(list, c.mode, c.name, c.password);
+        EXPECT_EQ(step.messageId, c.message) << c.name << "/" << c.password;
+        EXPECT_EQ(step.focus, c.focus) << c.name << "/" << c.password;
+        EXPECT_EQ(step.close, c.close) << c.name << "/" << c.password;
+        EXPECT_EQ(step.confirm, c.confirm) << c.name << "/" << c.password;
+        EXPECT_EQ(list.IsLoggedIn(), c.close) << c.name << "/" << c.password;
+    }
+    EXPECT_EQ(list.GetCount(), 1); // the first-user step adds nobody before the confirmation
+}
+
+TEST_F(Users, ChangePasswordDecisions) {
+    CUserList list;
+    EXPECT_EQ(ChangePasswordOk(list, "new", "new").messageId, kMsgWrongPassword);
+    list.AddUser(MakeUser("anna", "old"));
+    struct Case {
+        const char* first;
+        const char* repeated;
+        uint32_t message;
+        DialogFocus focus;
+    } cases[] = {
+        {"", "", kMsgWrongPassword, DialogFocus::NewPassword},
+        {"0123456789", "0123456789", kMsgWrongPassword, DialogFocus::NewPassword},
+        {"new", "neW", kMsgPasswordsDiffer, DialogFocus::RepeatedPassword},
+        {"new", "new1", kMsgPasswordsDiffer, DialogFocus::RepeatedPassword},
+    };
+    for (const Case& c : cases) {
+        const DialogStep step = ChangePasswordOk(list, c.first, c.repeated);
+        EXPECT_EQ(step.messageId, c.message) << c.first;
+        EXPECT_EQ(step.focus, c.focus) << c.first;
+        EXPECT_FALSE(step.close);
+    }
+    EXPECT_TRUE(PasswordMatches(*list.CurrentUser(), "old"));
+    EXPECT_TRUE(ChangePasswordOk(list, "123456789", "123456789").close);
+    EXPECT_FALSE(PasswordMatches(*list.CurrentUser(), "old"));
+    EXPECT_TRUE(PasswordMatches(*list.CurrentUser(), "123456789"));
+}
+
+TEST_F(Users, MatchesCurrentUserRule) {
+    CUserList list;
+    const CUserRecord owner = MakeUser("anna", "pw", true);
+    EXPECT_FALSE(list.MatchesCurrentUser(owner)); // nobody logged in
+    list.AddUser(MakeUser("anna", "pw"));
+    struct Case {
+        CUserRecord record;
+        bool expected;
+    } cases[] = {
+        {MakeUser("anna", "pw", true), true},
+        {MakeUser("anna", "other", true), false},
+        {MakeUser("anna", "other", false), true},
+        {MakeUser("Anna", "pw", false), false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(list.MatchesCurrentUser(c.record), c.expected)
+            << c.record.GetName() << " protected=" << c.record.IsProtected();
+}
+
+TEST_F(Users, DeletingTheLoggedInUserLogsOut) {
+    CUserList list;
+    list.AddUser(MakeUser("anna", "a"));
+    list.AddUser(MakeUser("bert", "b"));
+    list.LogIn(0);
+    ASSERT_TRUE(DeleteCurrentUser(list));
+    EXPECT_FALSE(list.IsLoggedIn());
+    ASSERT_EQ(list.GetCount(), 1);
+    EXPECT_EQ(list.GetUser(0)->GetName(), "bert");
+    EXPECT_FALSE(DeleteCurrentUser(list));
+    list.LogIn(0);
+    list.Delete(5);
+    EXPECT_EQ(list.CurrentUser()->GetName(), "bert");
+}
+
+} // namespace
+} // namespace zorvik
