@@ -1,5 +1,7 @@
 #include "Common/uiface.h"
 
+#include "Common/langres.h"
+
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -21,6 +23,10 @@ CHeadlessInterface g_headless;
 std::atomic<CUserInterface*> g_installed{nullptr};
 
 } // namespace
+
+int CUserInterface::MessageBoxById(uint32_t captionId, uint32_t textId, unsigned style) {
+    return MessageBox(captionId ? LoadResString(captionId) : std::string(), LoadResString(textId), style);
+}
 
 void CUserInterface::ReportFileFailure(FileFailure what, const std::string& path, int sysError) {
     const char* verb = what == FileFailure::save ? "save" : what == FileFailure::open ? "open" : "read";

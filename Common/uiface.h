@@ -41,6 +41,9 @@ public:
     // caption means the program's name.
     virtual int MessageBox(const std::string& caption, const std::string& text, unsigned style) = 0;
 
+    // A message box made of string resources: CAPTIONID (0: the program's name) and TEXTID.
+    // Default: MessageBox with the loaded strings.
+    virtual int MessageBoxById(uint32_t captionId, uint32_t textId, unsigned style);
     // A file the document framework could not open, read or save; SYSERROR is the errno (0 when
     // the contents were refused). Default: a line on standard error.
     virtual void ReportFileFailure(FileFailure what, const std::string& path, int sysError);
@@ -70,6 +73,13 @@ public:
         (void)names;
         remember = false;
         return -1;
+    }
+    // A save file dialog whose name field starts with INITIALNAME (it asks before overwriting);
+    // false on cancel. Default: cancel.
+    virtual bool AskSaveFile(const std::string& initialName, std::string& chosenPath) {
+        (void)initialName;
+        (void)chosenPath;
+        return false;
     }
     // Runs the transfer dialog that writes DOC into a telephone (WRITE) or reads the telephone
     // into DOC; answers the transfer result (0 success, -1 stopped, -10 failure, -11 ended by
