@@ -121,6 +121,12 @@ PasswordFormBytes OlderToolPasswordForm(std::string_view password) {
     return form;
 }
 
+bool OlderToolPasswordMatches(const CUserRecord& record, std::string_view password) {
+    CUserRecord typed;
+    typed.SetPasswordForm(OlderToolPasswordForm(password));
+    return typed.SamePasswordForm(record);
+}
+
 std::array<uint8_t, kUserRecordSize> EncodeUserRecord(const CUserRecord& record) {
     std::array<uint8_t, kUserRecordSize> out{};
     const std::string name = record.GetName();
@@ -276,6 +282,18 @@ bool MatchesCurrentUser(const CUserRecord& record) { return Users().MatchesCurre
 
 LoginMode LoginModeFor(const CUserList& users) {
     return users.GetCount() == 0 ? LoginMode::FirstUser : LoginMode::Login;
+}
+
+UserListStep AfterUserList(LoginMode mode, UserListChoice choice) {
+    switch (choice) {
+    case UserListChoice::NewUser:
+        return {LoginMode::FirstUser, DialogFocus::Name, false, true};
+    case UserListChoice::Name:
+        return {mode, DialogFocus::Password, true, false};
+    case UserListChoice::Nothing:
+        break;
+    }
+    return {mode, DialogFocus::Name, false, false};
 }
 
 DialogStep LoginOk(CUserList& users, LoginMode mode, std::string_view nameBox,

@@ -80,6 +80,8 @@ bool PasswordMatches(const CUserRecord& record, std::string_view password);
 // The older tool's password form (its owner records only): the password padded with a filler
 // byte and scrambled. Used to check a password against such a record, never stored.
 PasswordFormBytes OlderToolPasswordForm(std::string_view password);
+// Whether PASSWORD is the password of an owner record from the older tool's files.
+bool OlderToolPasswordMatches(const CUserRecord& record, std::string_view password);
 
 // Cost of the password hash: the production cost, or a lower one for tests.
 void SetPasswordHashCost(unsigned long long opsLimit, size_t memLimit);
@@ -156,6 +158,16 @@ struct DialogStep {
     bool confirm = false;
     CUserRecord record;
 };
+
+// What the user list dialog answered, and what the login dialog does with it.
+enum class UserListChoice { Name, Nothing, NewUser };
+struct UserListStep {
+    LoginMode mode;     // NewUser switches to first-user mode (caption 61237, no list button)
+    DialogFocus focus;  // Password after a chosen name, else Name
+    bool takeName;      // put the chosen name into the name box
+    bool clearName;     // empty the name box
+};
+UserListStep AfterUserList(LoginMode mode, UserListChoice choice);
 
 // First-user mode when the list is empty, else login mode.
 LoginMode LoginModeFor(const CUserList& users);

@@ -1,6 +1,6 @@
 #include "Entries/charset.h"
 
-#include <iconv.h>
+#include "Entries/codepage.h"
 
 #include <algorithm>
 
@@ -46,23 +46,10 @@ struct CodePageTables {
 };
 
 void FillTable(const char* from, const char* to, uint8_t* table) {
-    iconv_t cd = iconv_open(to, from);
-    for (int i = 0; i < 256; ++i) {
-        table[i] = '?';
-        if (cd == reinterpret_cast<iconv_t>(-1))
-            continue;
-        char in = static_cast<char>(i);
-        char out[8];
-        char* inp = &in;
-        char* outp = out;
-        size_t inLeft = 1, outLeft = sizeof out;
-        iconv(cd, nullptr, nullptr, nullptr, nullptr);
-        if (iconv(cd, &inp, &inLeft, &outp, &outLeft) != static_cast<size_t>(-1) &&
-            sizeof out - outLeft == 1)
-            table[i] = static_cast<uint8_t>(out[0]);
-    }
-    if (cd != reinterpret_cast<iconv_t>(-1))
-        iconv_close(cd);
+    std::array<std::string, 256> encoded;
+    const bool known = EncodeEveryByte(from, to, encoded);
+    for (int i = 0; i < 256; ++i)
+        table[i] = known && encoded[i].size() == 1 ? static_cast<uint8_t>(encoded[i][0]) : '?';
 }
 
 CodePageTables BuildTables(const char* ansi, const char* oem) {

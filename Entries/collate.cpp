@@ -1,12 +1,15 @@
 #include "Entries/collate.h"
 
-#include <iconv.h>
+#include "Entries/codepage.h"
+#include "Platform/base/locale.h"
+
 #include <langinfo.h>
 #include <locale.h>
 
 #include <array>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 namespace zorvik {
 
@@ -39,22 +42,11 @@ std::string LocaleCodeset(const std::string& name) {
 
 // Every byte of the code page FROM in the encoding TO; a byte without a counterpart becomes '?'.
 bool BuildEncoding(const char* from, const std::string& to, std::array<std::string, 256>& table) {
-    iconv_t cd = iconv_open(to.c_str(), from);
-    if (cd == reinterpret_cast<iconv_t>(-1))
+    if (!EncodeEveryByte(from, to.c_str(), table))
         return false;
-    for (int i = 0; i < 256; ++i) {
-        char in = static_cast<char>(i);
-        char out[16];
-        char* inp = &in;
-        char* outp = out;
-        size_t inLeft = 1, outLeft = sizeof out;
-        iconv(cd, nullptr, nullptr, nullptr, nullptr);
-        if (iconv(cd, &inp, &inLeft, &outp, &outLeft) == static_cast<size_t>(-1))
-            table[i] = "?";
-        else
-            table[i].assign(out, sizeof out - outLeft);
-    }
-    iconv_close(cd);
+    for (auto& t : table)
+        if (t.empty())
+            t = "?";
     return true;
 }
 
@@ -95,6 +87,18 @@ bool SetCollationLocale(const std::string& localeName) {
     st.active = true;
     st.name = set;
     return true;
+}
+
+bool InitCollationLocale(uint16_t languageId) {
+    const std::string base = GetLanguageLocaleName(languageId);
+    std::vector<std::string> names;
+    if (!base.empty())
+        names = {base + ".UTF-8", base + ".utf8", base};
+    names.push_back(GetLanguageEnglishName(languageId));
+    for (const std::string& name : names)
+        if (SetCollationLocale(name))
+            return true;
+    return false;
 }
 
 void ResetCollationLocale() {

@@ -3,6 +3,7 @@
 // set.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -11,6 +12,10 @@ namespace zorvik {
 // Sets the collation locale (setlocale for LC_COLLATE). True when the locale exists; otherwise,
 // and for an empty name or the "C"/"POSIX" locale, names compare byte by byte.
 bool SetCollationLocale(const std::string& localeName);
+// Chooses the collation locale of the language LANGUAGEID (a Windows language identifier, such as
+// the user's language at start-up): its locale in UTF-8, then in the locale's own encoding, then
+// the English name of the language. False, with the byte comparison, when none exists.
+bool InitCollationLocale(uint16_t languageId);
 // Back to the plain byte comparison.
 void ResetCollationLocale();
 // The collation locale in use, empty for the byte comparison.

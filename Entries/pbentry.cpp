@@ -71,32 +71,24 @@ std::string CPBEntry::QuoteField(std::string_view text, char separator) const {
     return out;
 }
 
-void CPBEntry::ToPcOem() {
-    if (charset_)
-        ForEachField(*charset_, FieldDeviceToOem);
-    converted_ = false;
+void CPBEntry::ConvertForm(const CDeviceCharset* charset, FieldConversion conversion,
+                           bool toDevice) {
+    if (toDevice && !charset)
+        return;
+    if (charset)
+        ForEachField(*charset, conversion);
+    if (toDevice)
+        charset_ = charset;
+    converted_ = toDevice;
 }
 
-void CPBEntry::ToPc() {
-    if (charset_)
-        ForEachField(*charset_, FieldDeviceToPc);
-    converted_ = false;
-}
-
+void CPBEntry::ToPcOem() { ConvertForm(charset_, FieldDeviceToOem, false); }
+void CPBEntry::ToPc() { ConvertForm(charset_, FieldDeviceToPc, false); }
 void CPBEntry::ToDevice(const CDeviceCharset* charset) {
-    if (!charset)
-        return;
-    ForEachField(*charset, FieldPcToDevice);
-    charset_ = charset;
-    converted_ = true;
+    ConvertForm(charset, FieldPcToDevice, true);
 }
-
 void CPBEntry::OemToDevice(const CDeviceCharset* charset) {
-    if (!charset)
-        return;
-    ForEachField(*charset, FieldOemToDevice);
-    charset_ = charset;
-    converted_ = true;
+    ConvertForm(charset, FieldOemToDevice, true);
 }
 
 std::string CPBEntry::TidyText(std::string_view text) {

@@ -144,6 +144,9 @@ protected:
     void SetCharset(const CDeviceCharset* charset) { charset_ = charset; }
 
 private:
+    // Converts every field with CHARSET (when there is one); TODEVICE binds the entry to it.
+    void ConvertForm(const CDeviceCharset* charset, FieldConversion conversion, bool toDevice);
+
     bool converted_;
     const CDeviceCharset* charset_;
     bool markTake_ = false;

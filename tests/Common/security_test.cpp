@@ -99,10 +99,16 @@ TEST(PasswordFormProduction, ProductionCostIsStableAndSalted) {
 }
 
 TEST_F(Users, OlderToolFormChecksItsOwnPasswords) {
-    EXPECT_EQ(OlderToolPasswordForm("abc"), OlderToolPasswordForm("abc"));
-    EXPECT_NE(OlderToolPasswordForm("abc"), OlderToolPasswordForm("abd"));
-    const auto f = OlderToolPasswordForm("abc");
+    CUserRecord owner;
+    owner.SetName("anna");
+    owner.SetPasswordForm(OlderToolPasswordForm("abc"));
+    const auto f = owner.GetPasswordForm();
     EXPECT_EQ(std::string(f.begin(), f.end()).find("abc"), std::string::npos);
+    owner = DecodeUserRecord(EncodeUserRecord(owner).data());
+    EXPECT_TRUE(OlderToolPasswordMatches(owner, "abc"));
+    EXPECT_FALSE(OlderToolPasswordMatches(owner, "abd"));
+    EXPECT_FALSE(OlderToolPasswordMatches(owner, "abc1"));
+    EXPECT_FALSE(PasswordMatches(owner, "abc"));
 }
 
 TEST_F(Users, FileOfSeventyBytesGivesTwoUsersAndIsRewrittenWhole) {
@@ -213,6 +219,20 @@ TEST_F(Users, LoginDialogDecisions) {
         EXPECT_EQ(list.IsLoggedIn(), c.close) << c.name << "/" << c.password;
     }
     EXPECT_EQ(list.GetCount(), 1); // the first-user step adds nobody before the confirmation
+}
+
+TEST(UserListStep, NewUserRequestSwitchesToFirstUserMode) {
+    const UserListStep fresh = AfterUserList(LoginMode::Login, UserListChoice::NewUser);
+    EXPECT_EQ(fresh.mode, LoginMode::FirstUser);
+    EXPECT_TRUE(fresh.clearName);
+    EXPECT_EQ(fresh.focus, DialogFocus::Name);
+    const UserListStep chosen = AfterUserList(LoginMode::Login, UserListChoice::Name);
+    EXPECT_EQ(chosen.mode, LoginMode::Login);
+    EXPECT_TRUE(chosen.takeName);
+    EXPECT_EQ(chosen.focus, DialogFocus::Password);
+    const UserListStep none = AfterUserList(LoginMode::Login, UserListChoice::Nothing);
+    EXPECT_FALSE(none.takeName || none.clearName);
+    EXPECT_EQ(none.focus, DialogFocus::Name);
 }
 
 TEST_F(Users, ChangePasswordDecisions) {
