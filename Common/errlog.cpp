@@ -53,6 +53,17 @@ bool WriteAll(int fd, const std::string& s) {
     return true;
 }
 
+// printf-style formatting into a string of any length.
+template <typename... Args> std::string Format(const char* format, Args... args) {
+    int n = std::snprintf(nullptr, 0, format, args...);
+    if (n <= 0)
+        return {};
+    std::string out(static_cast<size_t>(n) + 1, '\0');
+    std::snprintf(out.data(), out.size(), format, args...);
+    out.resize(static_cast<size_t>(n));
+    return out;
+}
+
 void ShowGeneralError() {
     UserInterface().MessageBox(std::string(), LoadResString(kGeneralErrorStringId),
                                MB_OK | MB_ICONEXCLAMATION);
@@ -75,16 +86,11 @@ std::string FormatLogTimeStamp(const LogTime& t) {
 }
 
 std::string FormatErrorLine(const char* file, int line, int error) {
-    char buf[600];
-    std::snprintf(buf, sizeof buf, "I %s(%i): Error ID: %i", file ? file : "", line, error);
-    return buf;
+    return Format("I %s(%i): Error ID: %i", file ? file : "", line, error);
 }
 
 std::string FormatSystemErrorLine(const char* file, int line, int error, uint32_t code) {
-    char buf[600];
-    std::snprintf(buf, sizeof buf, "I %s(%i): Error ID: %i (LastError=0x%X))", file ? file : "",
-                  line, error, code);
-    return buf;
+    return Format("I %s(%i): Error ID: %i (LastError=0x%X))", file ? file : "", line, error, code);
 }
 
 void WriteLogLine(const std::string& text) {
