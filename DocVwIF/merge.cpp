@@ -3,6 +3,8 @@
 #include "Common/uiface.h"
 #include "DocVwIF/zorvkdoc.h"
 
+#include <iterator>
+
 namespace zorvik {
 
 namespace {
@@ -18,7 +20,39 @@ bool SameName(const CPBEntry& a, const CPBEntry& b) { return a.CompareForSort(b)
 
 } // namespace
 
+bool CZorvikDoc::CanMerge() const {
+    return GetDocTemplate() && GetDocTemplate()->GetDocumentCount() >= 2;
+}
+
+std::map<std::string, CZorvikDoc*> CZorvikDoc::MergeCandidates() const {
+    std::map<std::string, CZorvikDoc*> out;
+    if (CDocTemplate* t = GetDocTemplate())
+        for (size_t i = 0; i < t->GetDocumentCount(); ++i)
+            if (auto* d = dynamic_cast<CZorvikDoc*>(t->GetDocument(i)))
+                out[d->GetDisplayName()] = d;
+    out.erase(GetDisplayName());
+    return out;
+}
+
+std::string CZorvikDoc::DifferenceColumn(uint32_t mask) const {
+    static const uint32_t lumetraBits[] = {0x1, 0x100, 0x200, 0x400, 0x10000, 0x20000, 0x40000, 0x80000};
+    static const uint32_t briscaBits[] = {0x1, 0x100, 0x10000, 0x20000, 0x40000};
+    const uint32_t* bits = IsLumetra() ? lumetraBits : briscaBits;
+    const size_t n = IsLumetra() ? std::size(lumetraBits) : std::size(briscaBits);
+    std::string out;
+    for (size_t i = 0; i < n; ++i) {
+        if (i)
+            out += '\n';
+        out += (mask & bits[i]) ? 'x' : '-';
+        out += "------";
+    }
+    return out;
+}
+
 void CZorvikDoc::Merge(CZorvikDoc& source) {
+    // Entries of two families cannot be compared.
+    if (source.IsLumetra() != IsLumetra())
+        return;
     int projected = GetEntryCount();
     int changes = 0;
     int shown = 0;

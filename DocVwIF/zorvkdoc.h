@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -107,6 +108,15 @@ public:
     // Writes the phonebook into a telephone (command 32780).
     void WriteToTelephone();
 
+    // Whether the compare-and-merge command is available: the template holds another document.
+    bool CanMerge() const;
+    // The other documents of this template under their display names (this one left out), for
+    // the choice of the phonebook to merge with.
+    std::map<std::string, CZorvikDoc*> MergeCandidates() const;
+    // The difference column of the compare dialog: one line of seven characters per field of
+    // the family, 'x' first when the field's bit is set in MASK, else '-'; lines separated by
+    // line feeds.
+    std::string DifferenceColumn(uint32_t mask) const;
     // Compare and merge with SOURCE; this document is the target.
     void Merge(CZorvikDoc& source);
     void ApplyMerge(CZorvikDoc& source);

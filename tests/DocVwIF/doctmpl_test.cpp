@@ -42,7 +42,15 @@ TEST_F(Templates, FilesOpenInTheTemplateOfTheirMagicWhateverTheirName) {
     // Already open: the same document, not a second one.
     EXPECT_EQ(manager.OpenDocumentFile(Path("phones.txt")), doc);
     EXPECT_EQ(lumetra->GetDocumentCount(), 1u);
-    EXPECT_NE(dynamic_cast<CBriscaDoc*>(manager.OpenDocumentFile(Path("other.lum"))), nullptr);
+    auto* other = dynamic_cast<CBriscaDoc*>(manager.OpenDocumentFile(Path("other.lum")));
+    ASSERT_NE(other, nullptr);
+    // Merging needs a second document of the same template.
+    EXPECT_FALSE(other->CanMerge());
+    auto* second = static_cast<CBriscaDoc*>(CreateFamilyDocument(brisca));
+    EXPECT_TRUE(other->CanMerge());
+    auto candidates = other->MergeCandidates();
+    ASSERT_EQ(candidates.size(), 1u);
+    EXPECT_EQ(candidates.begin()->second, second);
     ASSERT_TRUE(WriteFile(Path("plain.pbk"), "just text"));
     EXPECT_EQ(manager.OpenDocumentFile(Path("plain.pbk")), nullptr);
 }

@@ -143,5 +143,13 @@ TEST_F(Merge, CancelHandling) {
     ExpectNoMarks();
 }
 
+TEST_F(Merge, DifferenceColumnMarksTheChangedFields) {
+    CLumetraDoc lum;
+    EXPECT_EQ(lum.DifferenceColumn(0x1 | 0x400 | 0x80000 | 0x80000000),
+              "x------\n-------\n-------\nx------\n-------\n-------\n-------\nx------");
+    EXPECT_EQ(lum.DifferenceColumn(0x80000000), "-------\n-------\n-------\n-------\n-------\n-------\n-------\n-------");
+    EXPECT_EQ(target->DifferenceColumn(0x100 | 0x40000), "-------\nx------\n-------\n-------\nx------");
+}
+
 } // namespace
 } // namespace zorvik::test
