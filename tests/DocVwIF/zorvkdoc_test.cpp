@@ -335,6 +335,51 @@ TEST_F(DocEntries, LumetraCapacityAndCsvLines) {
     EXPECT_EQ(doc->transferStatus, kTransferStatusTooMany);
 }
 
+TEST_F(DocEntries, LumetraTitlesTravelWithTheFile) {
+    auto doc = NewDoc<CLumetraDoc>();
+    CLumetraEntry titles;
+    for (int i = 0; i < 8; ++i)
+        titles.SetField(i, "Title " + std::to_string(i));
+    doc->SetTitles(titles);
+    AddLumetra(*doc, "Eve", "5");
+    ASSERT_TRUE(doc->DoSave(Path("titles.lum")));
+    EXPECT_EQ(ReadFile(Path("titles.lum")).size(), 76u + 204 + 204);
+    auto in = Open<CLumetraDoc>(Path("titles.lum"));
+    ASSERT_NE(in, nullptr);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(in->GetTitleEntry()->GetField(i), "Title " + std::to_string(i));
+    EXPECT_EQ(Names(*in), std::vector<std::string>{"Eve"});
+}
+
+TEST_F(DocEntries, CsvExportAsksAgainWhenTheFileCannotBeCreated) {
+    struct SavingUi : CScriptedUi {
+        std::deque<std::string> paths;
+        bool AskSaveFile(const std::string& initial, std::string& chosen) override {
+            EXPECT_EQ(initial, "enbdata.csv");
+            if (paths.empty())
+                return false;
+            chosen = paths.front();
+            paths.pop_front();
+            return true;
+        }
+    } saving;
+    SetUserInterface(&saving);
+    auto doc = NewDoc<CLumetraDoc>();
+    AddLumetra(*doc, "Fay", "6");
+    saving.paths = {Path("no/such/dir/enbdata.csv"), Path("enbdata.csv")};
+    saving.messageAnswers = {IDOK};
+    doc->ExportCsv();
+    EXPECT_EQ(saving.messages, (std::vector<std::pair<uint32_t, uint32_t>>{{0, 61408}, {0, 61314}}));
+    EXPECT_EQ(ReadFile(Path("enbdata.csv")), doc->FormatCsv());
+    // Cancel after the failure writes nothing further.
+    saving.messages.clear();
+    saving.paths = {Path("no/such/dir/x.csv")};
+    saving.messageAnswers = {IDCANCEL};
+    doc->ExportCsv();
+    EXPECT_EQ(saving.messages, (std::vector<std::pair<uint32_t, uint32_t>>{{0, 61408}}));
+    SetUserInterface(&ui);
+}
+
 TEST_F(DocEntries, ImportFromOtherFamilyTakesThePreferredNumber) {
     auto lum = NewDoc<CLumetraDoc>();
     auto e = std::make_unique<CLumetraEntry>();
