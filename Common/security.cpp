@@ -347,8 +347,8 @@ DialogStep ChangePasswordOk(CUserList& users, std::string_view newPassword,
                             std::string_view repeated) {
     DialogStep step;
     CUserRecord* user = users.CurrentUser();
-    newPassword = Cut(newPassword, kPasswordMax + 1);
-    repeated = Cut(repeated, kPasswordMax + 1);
+    newPassword = Cut(newPassword, kChangePasswordBoxMax);
+    repeated = Cut(repeated, kChangePasswordBoxMax);
     if (!user || newPassword.empty() || newPassword.size() > kPasswordMax) {
         step.messageId = kMsgWrongPassword;
         step.focus = DialogFocus::NewPassword;

@@ -17,6 +17,8 @@ inline constexpr const char* kUserFileName = "USER.DAT";
 inline constexpr size_t kUserRecordSize = 32;
 inline constexpr size_t kUserNameMax = 19;
 inline constexpr size_t kPasswordMax = 9;
+// The change-password boxes take one character more, so that a password too long is refused.
+inline constexpr size_t kChangePasswordBoxMax = 10;
 inline constexpr size_t kPasswordFormSize = 10;
 // Only this many bytes of two password forms are compared.
 inline constexpr size_t kPasswordCompareSize = 9;

@@ -166,7 +166,7 @@ void CFieldBlockEntry::Tidy() {
 }
 
 void CFieldBlockEntry::Assign(const CPBEntry& other) {
-    if (other.GetRuntimeClass() != GetRuntimeClass())
+    if (&other == this || other.GetRuntimeClass() != GetRuntimeClass())
         return;
     CopyState(other);
     std::memcpy(Block(), other.GetData(), layout_.blockSize);
