@@ -51,8 +51,10 @@ namespace {
 // ---- handles -------------------------------------------------------------------------------
 
 std::mutex g_handleLock;
+// The open keys. The table is never destroyed, so keys closed by static destructors (a settings
+// store left set up at exit) still find it.
 std::map<RegistryKey*, std::unique_ptr<RegistryKey>>& Handles() {
-    static std::map<RegistryKey*, std::unique_ptr<RegistryKey>> handles;
+    static auto& handles = *new std::map<RegistryKey*, std::unique_ptr<RegistryKey>>;
     return handles;
 }
 
@@ -396,6 +398,17 @@ LONG ResolveMachine(int base, const std::vector<std::string>& parts, int& depth)
     return ERROR_SUCCESS;
 }
 
+// The common start of opening and creating: the base key and the parts of the path below it.
+LONG StartPath(HKEY key, const char* subKey, HKEY* result, RegistryKey& base,
+               std::vector<std::string>& parts) {
+    if (!result)
+        return ERROR_INVALID_PARAMETER;
+    *result = nullptr;
+    if (!LookUp(key, base))
+        return ERROR_INVALID_HANDLE;
+    return SplitPath(subKey, parts) ? ERROR_SUCCESS : ERROR_INVALID_PARAMETER;
+}
+
 } // namespace
 
 std::string RegistryDatabasePath() {
@@ -404,15 +417,10 @@ std::string RegistryDatabasePath() {
 }
 
 LONG RegOpenKeyEx(HKEY key, const char* subKey, DWORD, REGSAM sam, HKEY* result) {
-    if (!result)
-        return ERROR_INVALID_PARAMETER;
-    *result = nullptr;
     RegistryKey base;
-    if (!LookUp(key, base))
-        return ERROR_INVALID_HANDLE;
     std::vector<std::string> parts;
-    if (!SplitPath(subKey, parts))
-        return ERROR_INVALID_PARAMETER;
+    if (LONG rc = StartPath(key, subKey, result, base, parts); rc != ERROR_SUCCESS)
+        return rc;
     auto opened = std::make_unique<RegistryKey>();
     opened->sam = sam;
     if (base.machine) {
@@ -436,15 +444,10 @@ LONG RegOpenKeyEx(HKEY key, const char* subKey, DWORD, REGSAM sam, HKEY* result)
 
 LONG RegCreateKeyEx(HKEY key, const char* subKey, DWORD, const char*, DWORD, REGSAM sam,
                     const void*, HKEY* result, DWORD* disposition) {
-    if (!result)
-        return ERROR_INVALID_PARAMETER;
-    *result = nullptr;
     RegistryKey base;
-    if (!LookUp(key, base))
-        return ERROR_INVALID_HANDLE;
     std::vector<std::string> parts;
-    if (!SplitPath(subKey, parts))
-        return ERROR_INVALID_PARAMETER;
+    if (LONG rc = StartPath(key, subKey, result, base, parts); rc != ERROR_SUCCESS)
+        return rc;
     if (base.machine) {
         // The machine's keys are read-only: only existing ones can be "created".
         if (RegOpenKeyEx(key, subKey, 0, sam, result) != ERROR_SUCCESS)

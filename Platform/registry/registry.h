@@ -2,7 +2,9 @@
 //
 // HKEY_CURRENT_USER lives in the SQLite database "registry.db" in the config directory
 // (ConfigDirectory()). Every thread uses its own connection; the database runs in WAL mode with a
-// busy timeout, so readers and writers in several threads and processes may work at once.
+// busy timeout, so readers and writers in several threads and processes may work at once. A
+// process made by fork() should exec before it uses the registry (SQLite keeps per-process lock
+// state that a forked child inherits wrongly).
 //
 // HKEY_LOCAL_MACHINE holds one read-only key, HARDWARE\DEVICEMAP\SERIALCOMM, answered from the
 // machine's serial devices: one REG_SZ value per port, named by its device path, whose data are

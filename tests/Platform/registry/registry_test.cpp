@@ -141,8 +141,7 @@ TEST_F(Registry, KeysAndTypedValuesRoundTrip) {
     ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "SOFTWARE\\test", 0, KEY_READ, &parent),
               ERROR_SUCCESS);
     DWORD n = sizeof name;
-    EXPECT_EQ(RegEnumKeyEx(parent, 0, name, &n, nullptr, nullptr, nullptr, nullptr),
-              ERROR_SUCCESS);
+    EXPECT_EQ(RegEnumKeyEx(parent, 0, name, &n, nullptr, nullptr, nullptr, nullptr), ERROR_SUCCESS);
     EXPECT_EQ(std::string(name), "Sub");
     n = sizeof name;
     EXPECT_EQ(RegEnumKeyEx(parent, 1, name, &n, nullptr, nullptr, nullptr, nullptr),
@@ -179,9 +178,9 @@ TEST_F(Registry, NamesAreDataNotSql) {
     EXPECT_EQ(Query(key, "other"), "<error>");
     RegCloseKey(key);
     HKEY again = nullptr;
-    EXPECT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "Software\\x'); DROP TABLE vals; --", 0, KEY_READ,
-                           &again),
-              ERROR_SUCCESS);
+    EXPECT_EQ(
+        RegOpenKeyEx(HKEY_CURRENT_USER, "Software\\x'); DROP TABLE vals; --", 0, KEY_READ, &again),
+        ERROR_SUCCESS);
     RegCloseKey(again);
 }
 
@@ -203,8 +202,8 @@ TEST_F(Registry, SerialDeviceMapListsThePorts) {
     ScopedEnv ports(kEnvSerialPorts, "/dev/ttyUSB0:/dev/ttyS0:/dev/ttyS9:/dev/pts/4");
     HKEY key = nullptr;
     // Opened with full access, as the settings dialog does; writing is still refused.
-    ASSERT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, "HARDWARE\\DEVICEMAP\\SERIALCOMM", 0,
-                           KEY_ALL_ACCESS, &key),
+    ASSERT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, "HARDWARE\\DEVICEMAP\\SERIALCOMM", 0, KEY_ALL_ACCESS,
+                           &key),
               ERROR_SUCCESS);
     DWORD values = 0, maxName = 0, maxData = 0;
     ASSERT_EQ(RegQueryInfoKey(key, nullptr, nullptr, &values, &maxName, &maxData), ERROR_SUCCESS);
@@ -224,30 +223,33 @@ TEST_F(Registry, SerialDeviceMapListsThePorts) {
         EXPECT_EQ(type, REG_SZ);
         seen.emplace_back(std::string(name, n), std::string(reinterpret_cast<char*>(data), d));
     }
-    EXPECT_EQ(seen, (std::vector<std::pair<std::string, std::string>>{
-                        {"/dev/pts/4", "/dev/pts/4"},
-                        {"/dev/ttyS0", "COM1"},
-                        {"/dev/ttyS9", "COM10"},
-                        {"/dev/ttyUSB0", "/dev/ttyUSB0"}}));
+    EXPECT_EQ(seen,
+              (std::vector<std::pair<std::string, std::string>>{{"/dev/pts/4", "/dev/pts/4"},
+                                                                {"/dev/ttyS0", "COM1"},
+                                                                {"/dev/ttyS9", "COM10"},
+                                                                {"/dev/ttyUSB0", "/dev/ttyUSB0"}}));
     EXPECT_EQ(Query(key, "/dev/ttyS0"), "COM1");
     EXPECT_EQ(SetText(key, "/dev/ttyS1", "COM2"), ERROR_ACCESS_DENIED);
     HKEY sub = nullptr;
-    EXPECT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, "SOFTWARE\\Other", 0, nullptr, 0,
-                             KEY_ALL_ACCESS, nullptr, &sub, nullptr),
+    EXPECT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, "SOFTWARE\\Other", 0, nullptr, 0, KEY_ALL_ACCESS,
+                             nullptr, &sub, nullptr),
               ERROR_ACCESS_DENIED);
     EXPECT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, "SOFTWARE", 0, KEY_READ, &sub),
               ERROR_FILE_NOT_FOUND);
     RegCloseKey(key);
 }
 
-// Writes COUNT values "<prefix><i>" = "<prefix><i>" under Software\Conc; false when a call fails.
-bool WriteMany(const std::string& prefix, int count) {
+constexpr int kCount = 150;
+constexpr const char* kEnvWriter = "ZORVIK_TEST_REGISTRY_WRITER";
+
+// Writes kCount values "<prefix><i>" = "<prefix><i>" under Software\Conc; false when a call fails.
+bool WriteMany(const std::string& prefix) {
     HKEY key = nullptr;
-    if (RegCreateKeyEx(HKEY_CURRENT_USER, "Software\\Conc", 0, nullptr, 0, KEY_ALL_ACCESS,
-                       nullptr, &key, nullptr) != ERROR_SUCCESS)
+    if (RegCreateKeyEx(HKEY_CURRENT_USER, "Software\\Conc", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                       &key, nullptr) != ERROR_SUCCESS)
         return false;
     bool ok = true;
-    for (int i = 0; i < count && ok; ++i) {
+    for (int i = 0; i < kCount && ok; ++i) {
         std::string name = prefix + std::to_string(i);
         ok = RegSetValueEx(key, name.c_str(), 0, REG_SZ,
                            reinterpret_cast<const uint8_t*>(name.data()),
@@ -256,24 +258,34 @@ bool WriteMany(const std::string& prefix, int count) {
     return RegCloseKey(key) == ERROR_SUCCESS && ok;
 }
 
+// This program started again as the second process of the concurrency test: it writes its
+// values and ends before any test runs.
+const bool g_writerProcess = [] {
+    if (const char* prefix = std::getenv(kEnvWriter))
+        _exit(WriteMany(prefix) ? 0 : 1);
+    return false;
+}();
+
 TEST_F(Registry, ThreadsAndAProcessShareTheDatabase) {
-    constexpr int kCount = 150;
     constexpr int kWriters = 3;
-    // The parent has a connection of its own before the fork; the child must not use it.
     HKEY key = Create("Software\\Conc");
     ASSERT_NE(key, nullptr);
 
+    // A second process of this program writes at the same time as the threads.
     pid_t child = fork();
     ASSERT_GE(child, 0);
-    if (child == 0)
-        _exit(WriteMany("p", kCount) ? 0 : 1);
+    if (child == 0) {
+        setenv(kEnvWriter, "p", 1);
+        execl("/proc/self/exe", "registry-writer", static_cast<char*>(nullptr));
+        _exit(127);
+    }
 
     std::atomic<bool> done{false};
     std::atomic<int> badReads{0};
     std::vector<std::thread> threads;
     for (int w = 0; w < kWriters; ++w)
         threads.emplace_back([w, &badReads] {
-            if (!WriteMany("t" + std::to_string(w) + "_", kCount))
+            if (!WriteMany("t" + std::to_string(w) + "_"))
                 ++badReads;
         });
     // Readers: every value seen is whole and consistent with its name.
