@@ -1,7 +1,10 @@
 #include "Common/uiface.h"
 
+#include "Common/langres.h"
+
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 
 namespace zorvik {
 
@@ -20,6 +23,18 @@ CHeadlessInterface g_headless;
 std::atomic<CUserInterface*> g_installed{nullptr};
 
 } // namespace
+
+int CUserInterface::MessageBoxById(uint32_t captionId, uint32_t textId, unsigned style) {
+    return MessageBox(captionId ? LoadResString(captionId) : std::string(), LoadResString(textId), style);
+}
+
+void CUserInterface::ReportFileFailure(FileFailure what, const std::string& path, int sysError) {
+    const char* verb = what == FileFailure::save ? "save" : what == FileFailure::open ? "open" : "read";
+    if (sysError)
+        std::fprintf(stderr, "ZorvikE: cannot %s %s: %s\n", verb, path.c_str(), std::strerror(sysError));
+    else
+        std::fprintf(stderr, "ZorvikE: cannot %s %s\n", verb, path.c_str());
+}
 
 int DefaultMessageBoxAnswer(unsigned style) {
     switch (style & MB_TYPEMASK) {

@@ -4,9 +4,14 @@
 // Later subsystems add their questions here as virtual functions with a safe default.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace zorvik {
+
+class CDocument;
+class CPBEntry;
 
 // Message box styles and results, with the values the Windows message box uses.
 enum : unsigned {
@@ -23,12 +28,67 @@ enum : unsigned {
 };
 enum : int { IDOK = 1, IDCANCEL = 2, IDYES = 6, IDNO = 7 };
 
+// What the document framework was doing when a file failed.
+enum class FileFailure { open, read, save };
+
+// Answers of the compare dialog of a merge.
+enum : int { kMergeTakeOver = 1051, kMergeDelete = 1052, kMergeSkip = 1053, kMergeCancel = IDCANCEL };
+
 class CUserInterface {
 public:
     virtual ~CUserInterface() = default;
     // Shows a modal message box (texts in CP1252) and returns the button pressed. An empty
     // caption means the program's name.
     virtual int MessageBox(const std::string& caption, const std::string& text, unsigned style) = 0;
+
+    // A message box made of string resources: CAPTIONID (0: the program's name) and TEXTID.
+    // Default: MessageBox with the loaded strings.
+    virtual int MessageBoxById(uint32_t captionId, uint32_t textId, unsigned style);
+    // A file the document framework could not open, read or save; SYSERROR is the errno (0 when
+    // the contents were refused). Default: a line on standard error.
+    virtual void ReportFileFailure(FileFailure what, const std::string& path, int sysError);
+    // Shows the login dialog; true when a user is logged in afterwards. Default: nobody logs in.
+    virtual bool RunLogin() { return false; }
+    // Asks for the password of the file owner USERNAME (at most 9 characters); false on
+    // cancel. The caller checks the answer. Default: cancel.
+    virtual bool AskPassword(const std::string& userName, std::string& password) {
+        (void)userName;
+        (void)password;
+        return false;
+    }
+    // The compare dialog of a merge step: TARGET or SOURCE may be null; MASK is the difference
+    // mask of CompareFields. Answers kMergeTakeOver, kMergeDelete, kMergeSkip or kMergeCancel.
+    // Default: skip.
+    virtual int AskMergeStep(const CPBEntry* target, const CPBEntry* source, uint32_t mask) {
+        (void)target;
+        (void)source;
+        (void)mask;
+        return kMergeSkip;
+    }
+    // The family choice: NAMES are the families' document names; answers the index chosen or -1,
+    // and whether the choice is to be remembered. Default: no choice.
+    virtual int ChooseFamily(uint32_t captionId, const std::vector<std::string>& names,
+                             bool& remember) {
+        (void)captionId;
+        (void)names;
+        remember = false;
+        return -1;
+    }
+    // A save file dialog whose name field starts with INITIALNAME (it asks before overwriting);
+    // false on cancel. Default: cancel.
+    virtual bool AskSaveFile(const std::string& initialName, std::string& chosenPath) {
+        (void)initialName;
+        (void)chosenPath;
+        return false;
+    }
+    // Runs the transfer dialog that writes DOC into a telephone (WRITE) or reads the telephone
+    // into DOC; answers the transfer result (0 success, -1 stopped, -10 failure, -11 ended by
+    // the telephone, -12 wrong family). Default: failure, since no transfer is available.
+    virtual int RunTransfer(CDocument& doc, bool write) {
+        (void)doc;
+        (void)write;
+        return -10;
+    }
 };
 
 // The installed interface; without one, a headless default that writes the message to standard

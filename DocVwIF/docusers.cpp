@@ -1,0 +1,84 @@
+#include "DocVwIF/docusers.h"
+
+#include "Common/uiface.h"
+#include "Platform/base/dirs.h"
+
+#include <cstring>
+
+namespace zorvik {
+
+bool IsUserLoggedIn() { return Users().IsLoggedIn(); }
+
+bool CopyCurrentUser(CUserRecord& out) { return Users().CopyCurrentUser(out); }
+
+bool OwnerMatchesCurrentUser(const CUserRecord& owner) { return MatchesCurrentUser(owner); }
+
+bool QueryOwnerPassword(const CUserRecord& owner) {
+    CUserInterface& ui = UserInterface();
+    for (;;) {
+        std::string typed;
+        if (!ui.AskPassword(owner.GetName(), typed))
+            return false;
+        DialogStep step = PasswordCheckOk(owner, typed);
+        if (step.close)
+            return true;
+        ui.MessageBoxById(kStrUserCaption, step.messageId ? step.messageId : kMsgWrongPassword,
+                          MB_OK | MB_ICONEXCLAMATION);
+    }
+}
+
+void LoadUserList() { LoadUsers(); }
+
+bool SaveUserList() {
+    const std::string path = UserFilePath();
+    const auto slash = path.rfind('/');
+    if (slash != std::string::npos && slash > 0)
+        EnsureDirectory(path.substr(0, slash));
+    return Users().SaveTo(path);
+}
+
+int LoginUser(const std::string& name, const std::string& password) {
+    CUserRecord r;
+    r.SetName(name);
+    r.SetPasswordForm(PasswordForm(r.GetName(), password.substr(0, kPasswordMax)));
+    int index = Users().CheckLogin(r);
+    if (index >= 0)
+        Users().LogIn(index);
+    return index;
+}
+
+bool AddNewUser(const std::string& name, const std::string& password) {
+    CUserRecord r;
+    r.SetName(name);
+    r.SetPasswordForm(PasswordForm(r.GetName(), password.substr(0, kPasswordMax)));
+    return !r.GetName().empty() && Users().AddUser(r);
+}
+
+bool ChangeCurrentPassword(const std::string& password) {
+    return ChangePasswordOk(Users(), password, password).close;
+}
+
+bool DeleteLoggedInUser() { return DeleteCurrentUser(Users()); }
+
+void LogoutUser() { Users().LogOut(); }
+
+CUserRecord DecodeOwnerRecord(const uint8_t* stored32) { return DecodeUserRecord(stored32); }
+
+void EncodeOwnerRecord(const CUserRecord& owner, uint8_t* stored32) {
+    auto stored = EncodeUserRecord(owner);
+    std::memcpy(stored32, stored.data(), stored.size());
+}
+
+bool SameUserName(const CUserRecord& a, const CUserRecord& b) { return a.SameName(b); }
+
+void CopyPasswordForm(CUserRecord& to, const CUserRecord& from) {
+    to.SetPasswordForm(from.GetPasswordForm());
+}
+
+void SetOwnerProtection(CUserRecord& owner, bool protect) { owner.SetProtected(protect); }
+
+bool IsOwnerProtected(const CUserRecord& owner) { return owner.IsProtected(); }
+
+std::string OwnerName(const CUserRecord& owner) { return owner.GetName(); }
+
+} // namespace zorvik

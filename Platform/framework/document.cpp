@@ -1,0 +1,286 @@
+#include "Platform/framework/document.h"
+
+#include "Common/langres.h"
+#include "Common/uiface.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace zorvik {
+
+namespace {
+
+std::string FileNameOf(const std::string& path) {
+    auto slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string DirectoryOf(const std::string& path) {
+    auto slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+// Forces the directory entry of a rename to the disk.
+void SyncDirectory(const std::string& dir) {
+    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+} // namespace
+
+void CDocument::SetPathName(const std::string& path) {
+    pathName_ = path;
+    SetTitle(FileNameOf(path));
+}
+
+bool CDocument::OnNewDocument() {
+    DeleteContents();
+    pathName_.clear();
+    SetModifiedFlag(false);
+    return true;
+}
+
+bool CDocument::OnOpenDocument(const std::string& path) {
+    CDiskFile file;
+    if (!file.Open(path, CDiskFile::modeRead)) {
+        UserInterface().ReportFileFailure(FileFailure::open, path, file.LastError());
+        return false;
+    }
+    DeleteContents();
+    SetModifiedFlag(true);
+    CArchive ar(file, CArchive::load);
+    Serialize(ar);
+    if (ar.HasError()) {
+        UserInterface().ReportFileFailure(FileFailure::read, path, file.LastError());
+        DeleteContents();
+        return false;
+    }
+    SetModifiedFlag(false);
+    return true;
+}
+
+bool WriteFileAtomically(const std::string& path, const std::function<bool(CFile&)>& writer,
+                         int* sysError) {
+    auto fail = [&](int err) {
+        if (sysError)
+            *sysError = err;
+        return false;
+    };
+    std::string temp = DirectoryOf(path) + "/." + FileNameOf(path) + ".XXXXXX";
+    int fd = ::mkstemp(temp.data());
+    if (fd < 0)
+        return fail(errno);
+    // The new file keeps the permissions of the one it replaces, else the usual ones.
+    struct stat st {};
+    mode_t mode;
+    if (::stat(path.c_str(), &st) == 0) {
+        mode = st.st_mode & 07777;
+    } else {
+        mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    ::fchmod(fd, mode);
+    CDiskFile file;
+    if (!file.Attach(fd, CDiskFile::modeCreate)) {
+        ::unlink(temp.c_str());
+        return fail(file.LastError());
+    }
+    bool written = writer(file);
+    int err = file.LastError();
+    bool synced = written && file.Sync();
+    if (!synced && !err)
+        err = file.LastError();
+    bool closed = file.Close();
+    if (!written || !synced || !closed) {
+        if (!err)
+            err = file.LastError();
+        ::unlink(temp.c_str());
+        return fail(err);
+    }
+    if (::rename(temp.c_str(), path.c_str()) != 0) {
+        err = errno;
+        ::unlink(temp.c_str());
+        return fail(err);
+    }
+    SyncDirectory(DirectoryOf(path));
+    if (sysError)
+        *sysError = 0;
+    return true;
+}
+
+bool CDocument::OnSaveDocument(const std::string& path) {
+    int err = 0;
+    bool ok = WriteFileAtomically(
+        path,
+        [this](CFile& file) {
+            CArchive ar(file, CArchive::store);
+            Serialize(ar);
+            return !ar.HasError();
+        },
+        &err);
+    if (!ok) {
+        UserInterface().ReportFileFailure(FileFailure::save, path, err);
+        return false;
+    }
+    SetModifiedFlag(false);
+    return true;
+}
+
+void CDocument::Serialize(CArchive&) {}
+
+bool CDocument::DoSave(const std::string& path) {
+    if (!OnSaveDocument(path))
+        return false;
+    SetPathName(path);
+    return true;
+}
+
+CDocTemplate::CDocTemplate(uint32_t resourceId, Factory factory)
+    : resourceId_(resourceId), factory_(std::move(factory)) {}
+
+const std::string& CDocTemplate::GetDocumentString() const {
+    if (!docStringLoaded_) {
+        docString_ = LoadResString(resourceId_);
+        docStringLoaded_ = true;
+    }
+    return docString_;
+}
+
+bool CDocTemplate::GetDocString(std::string& out, DocStringIndex index) const {
+    out.clear();
+    const std::string& s = GetDocumentString();
+    size_t start = 0;
+    for (int i = 0; i < index; ++i) {
+        size_t nl = s.find('\n', start);
+        if (nl == std::string::npos)
+            return false;
+        start = nl + 1;
+    }
+    size_t end = s.find('\n', start);
+    out = s.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    return !out.empty();
+}
+
+void CDocTemplate::AddDocument(CDocument* doc) { SetTemplateOf(doc, this); }
+
+void CDocTemplate::RemoveDocument(CDocument* doc) { SetTemplateOf(doc, nullptr); }
+
+CDocTemplate::Confidence CDocTemplate::MatchDocType(const std::string& path, CDocument*& match) {
+    match = nullptr;
+    for (size_t i = 0; i < GetDocumentCount(); ++i) {
+        CDocument* doc = GetDocument(i);
+        if (doc->GetPathName() == path) {
+            match = doc;
+            return yesAlreadyOpen;
+        }
+    }
+    std::string ext;
+    if (GetDocString(ext, filterExt)) {
+        // The filter may list several patterns separated by ';', each like "*.ext".
+        size_t start = 0;
+        while (start <= ext.size()) {
+            size_t end = ext.find(';', start);
+            std::string pat = ext.substr(start, end == std::string::npos ? std::string::npos
+                                                                         : end - start);
+            if (!pat.empty() && pat[0] == '*')
+                pat.erase(0, 1);
+            if (!pat.empty() && path.size() >= pat.size() &&
+                path.compare(path.size() - pat.size(), pat.size(), pat) == 0)
+                return yesAttemptNative;
+            if (end == std::string::npos)
+                break;
+            start = end + 1;
+        }
+    }
+    return yesAttemptForeign;
+}
+
+CDocument* CDocTemplate::CreateNewDocument() {
+    if (!factory_)
+        return nullptr;
+    std::unique_ptr<CDocument> doc = factory_();
+    if (!doc)
+        return nullptr;
+    CDocument* raw = doc.get();
+    AdoptDocument(std::move(doc));
+    AddDocument(raw);
+    return raw;
+}
+
+void CDocTemplate::SetDefaultTitle(CDocument* doc) {
+    std::string name;
+    GetDocString(name, docName);
+    doc->SetTitle(name);
+}
+
+CDocument* CDocTemplate::OpenDocumentFile(const std::string& path) {
+    CDocument* doc = CreateNewDocument();
+    if (!doc)
+        return nullptr;
+    if (path.empty()) {
+        SetDefaultTitle(doc);
+        if (!doc->OnNewDocument()) {
+            DiscardDocument(doc);
+            return nullptr;
+        }
+        return doc;
+    }
+    if (!doc->OnOpenDocument(path)) {
+        DiscardDocument(doc);
+        return nullptr;
+    }
+    doc->SetPathName(path);
+    return doc;
+}
+
+void CDocTemplate::DiscardDocument(CDocument* doc) {
+    std::unique_ptr<CDocument> owned = ReleaseDocument(doc);
+    if (owned)
+        RemoveDocument(owned.get());
+}
+
+void CMultiDocTemplate::AdoptDocument(std::unique_ptr<CDocument> doc) {
+    docs_.push_back(std::move(doc));
+}
+
+std::unique_ptr<CDocument> CMultiDocTemplate::ReleaseDocument(CDocument* doc) {
+    auto it = std::find_if(docs_.begin(), docs_.end(),
+                           [doc](const std::unique_ptr<CDocument>& d) { return d.get() == doc; });
+    if (it == docs_.end())
+        return nullptr;
+    std::unique_ptr<CDocument> owned = std::move(*it);
+    docs_.erase(it);
+    return owned;
+}
+
+CDocument* CDocManager::OpenDocumentFile(const std::string& path) {
+    CDocTemplate* best = nullptr;
+    CDocTemplate::Confidence bestConf = CDocTemplate::noAttempt;
+    for (auto& t : templates_) {
+        CDocument* match = nullptr;
+        CDocTemplate::Confidence c = t->MatchDocType(path, match);
+        if (c == CDocTemplate::yesAlreadyOpen)
+            return match;
+        if (c > bestConf) {
+            bestConf = c;
+            best = t.get();
+        }
+    }
+    if (!best) {
+        UserInterface().ReportFileFailure(FileFailure::open, path, 0);
+        return nullptr;
+    }
+    return best->OpenDocumentFile(path);
+}
+
+} // namespace zorvik

@@ -1,0 +1,161 @@
+#include "Common/uiface.h"
+#include "Platform/framework/document.h"
+
+#include "tests/support/testenv.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sys/stat.h>
+
+namespace zorvik {
+namespace {
+
+TEST(Archive, NumbersAreLittleEndianAndShortReadsFail) {
+    CMemFile mem;
+    {
+        CArchive ar(mem, CArchive::store);
+        ar.WriteByte(0xAB);
+        ar.WriteU16(0x1234);
+        ar.WriteU32(0xDEADBEEF);
+        EXPECT_FALSE(ar.HasError());
+    }
+    EXPECT_EQ(mem.Data(), std::string("\xAB\x34\x12\xEF\xBE\xAD\xDE", 7));
+    mem.Seek(0);
+    CArchive in(mem, CArchive::load);
+    uint8_t b = 0;
+    uint16_t w = 0;
+    uint32_t d = 0;
+    EXPECT_TRUE(in.ReadByte(b));
+    EXPECT_TRUE(in.ReadU16(w));
+    EXPECT_TRUE(in.ReadU32(d));
+    EXPECT_EQ(b, 0xAB);
+    EXPECT_EQ(w, 0x1234);
+    EXPECT_EQ(d, 0xDEADBEEFu);
+    EXPECT_FALSE(in.HasError());
+    EXPECT_FALSE(in.ReadU16(w));
+    EXPECT_TRUE(in.HasError());
+}
+
+TEST(Archive, RawReadReportsHowManyBytesArrived) {
+    CMemFile mem(std::string(5, 'x'));
+    CArchive ar(mem, CArchive::load);
+    char buf[8];
+    EXPECT_EQ(ar.Read(buf, 8), 5u);
+    EXPECT_FALSE(ar.HasError());
+}
+
+// A document whose contents are one line of text; it can be told to fail while storing.
+class CTextDoc : public CDocument {
+public:
+    std::string text;
+    bool failStore = false;
+    void Serialize(CArchive& ar) override {
+        if (ar.IsStoring()) {
+            ar.Write(text.data(), text.size());
+            if (failStore)
+                ar.SetError();
+        } else {
+            char buf[256];
+            size_t n = ar.Read(buf, sizeof buf);
+            text.assign(buf, n);
+        }
+    }
+};
+
+// Counts the file failures the framework reports.
+class CCountingUi : public CUserInterface {
+public:
+    int failures = 0;
+    int MessageBox(const std::string&, const std::string&, unsigned) override { return IDOK; }
+    void ReportFileFailure(FileFailure, const std::string&, int) override { ++failures; }
+};
+
+class Framework : public ::testing::Test {
+protected:
+    void SetUp() override { SetUserInterface(&ui); }
+    void TearDown() override { SetUserInterface(nullptr); }
+    CCountingUi ui;
+    CMultiDocTemplate tmpl{1, [] { return std::make_unique<CTextDoc>(); }};
+};
+
+TEST_F(Framework, DocumentStringPartsAndUntitledTitle) {
+    tmpl.SetDocumentString("\nPhonebook\nPB\nPhonebooks (*.pbk)\n.pbk\nZ.Doc\nZ Document");
+    std::string part;
+    EXPECT_TRUE(tmpl.GetDocString(part, CDocTemplate::docName));
+    EXPECT_EQ(part, "Phonebook");
+    EXPECT_TRUE(tmpl.GetDocString(part, CDocTemplate::filterExt));
+    EXPECT_EQ(part, ".pbk");
+    EXPECT_FALSE(tmpl.GetDocString(part, CDocTemplate::windowTitle));
+    tmpl.SetDocumentString("\nOnly");
+    EXPECT_FALSE(tmpl.GetDocString(part, CDocTemplate::fileNewName));
+    CDocument* doc = tmpl.OpenDocumentFile("");
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(doc->GetTitle(), "Only");
+    EXPECT_EQ(doc->GetDocTemplate(), &tmpl);
+    EXPECT_EQ(tmpl.GetDocumentCount(), 1u);
+    tmpl.DiscardDocument(doc);
+    EXPECT_EQ(tmpl.GetDocumentCount(), 0u);
+}
+
+TEST_F(Framework, SaveThenOpenRoundTripsAndFindsTheOpenDocument) {
+    std::string path = test::MakeTempDir() + "/a.txt";
+    auto* doc = static_cast<CTextDoc*>(tmpl.OpenDocumentFile(""));
+    doc->text = "hello";
+    doc->SetModifiedFlag();
+    ASSERT_TRUE(doc->DoSave(path));
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_EQ(doc->GetPathName(), path);
+    EXPECT_EQ(doc->GetTitle(), "a.txt");
+    EXPECT_EQ(test::ReadFile(path), "hello");
+    CDocument* match = nullptr;
+    EXPECT_EQ(tmpl.MatchDocType(path, match), CDocTemplate::yesAlreadyOpen);
+    EXPECT_EQ(match, doc);
+    auto* again = static_cast<CTextDoc*>(tmpl.OpenDocumentFile(path));
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->text, "hello");
+}
+
+TEST_F(Framework, FailedSaveLeavesTheOldFileAndNoTemporaryFile) {
+    std::string dir = test::MakeTempDir();
+    std::string path = dir + "/keep.txt";
+    ASSERT_TRUE(test::WriteFile(path, "old contents"));
+    auto* doc = static_cast<CTextDoc*>(tmpl.OpenDocumentFile(""));
+    doc->text = "new";
+    doc->failStore = true;
+    doc->SetModifiedFlag();
+    EXPECT_FALSE(doc->DoSave(path));
+    EXPECT_EQ(ui.failures, 1);
+    EXPECT_TRUE(doc->IsModified());
+    EXPECT_TRUE(doc->GetPathName().empty());
+    EXPECT_EQ(test::ReadFile(path), "old contents");
+    int entries = 0;
+    for (auto& e : std::filesystem::directory_iterator(dir)) {
+        (void)e;
+        ++entries;
+    }
+    EXPECT_EQ(entries, 1);
+}
+
+TEST_F(Framework, SaveIntoMissingDirectoryFailsAndOpenOfMissingFileFails) {
+    auto* doc = static_cast<CTextDoc*>(tmpl.OpenDocumentFile(""));
+    EXPECT_FALSE(doc->OnSaveDocument(test::TestRoot() + "/no/such/dir/x.txt"));
+    EXPECT_EQ(tmpl.OpenDocumentFile(test::TestRoot() + "/missing.txt"), nullptr);
+    EXPECT_EQ(ui.failures, 2);
+    EXPECT_EQ(tmpl.GetDocumentCount(), 1u);
+}
+
+TEST_F(Framework, SaveKeepsThePermissionsOfTheReplacedFile) {
+    std::string path = test::MakeTempDir() + "/perm.txt";
+    ASSERT_TRUE(test::WriteFile(path, "x"));
+    ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+    auto* doc = static_cast<CTextDoc*>(tmpl.OpenDocumentFile(""));
+    doc->text = "y";
+    ASSERT_TRUE(doc->OnSaveDocument(path));
+    struct stat st {};
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+} // namespace
+} // namespace zorvik

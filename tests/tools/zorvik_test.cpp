@@ -1,0 +1,157 @@
+// Runs the zorvik command-line tool on files it and the core write.
+#include "Common/security.h"
+#include "DocVwIF/docusers.h"
+#include "DocVwIF/lumetradoc.h"
+
+#include "tests/support/testenv.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sys/wait.h>
+
+namespace zorvik::test {
+namespace {
+
+struct Result {
+    int code;
+    std::string out, err;
+};
+
+class ZorvikTool : public ::testing::Test {
+protected:
+    // Each test has its own user file.
+    void SetUp() override {
+        dir = MakeTempDir("cli");
+        setenv("ZORVIK_DATA_DIR", (dir + "/data").c_str(), 1);
+    }
+
+    // Runs the tool with ARGS (each quoted), feeding INPUT on standard input.
+    Result Run(const std::vector<std::string>& args, const std::string& input = "") {
+        const std::string in = dir + "/stdin", out = dir + "/stdout", err = dir + "/stderr";
+        EXPECT_TRUE(WriteFile(in, input));
+        std::string cmd = std::string("'") + ZORVIK_CLI_PATH + "'";
+        for (const std::string& a : args)
+            cmd += " '" + a + "'";
+        cmd += " <'" + in + "' >'" + out + "' 2>'" + err + "'";
+        int status = std::system(cmd.c_str());
+        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(out), ReadFile(err)};
+    }
+    Result As(const std::string& user, const std::vector<std::string>& args,
+              const std::string& input) {
+        std::vector<std::string> all{"--user", user, "--password-stdin"};
+        all.insert(all.end(), args.begin(), args.end());
+        return Run(all, input);
+    }
+    std::string Path(const std::string& name) const { return dir + "/" + name; }
+    void AddUser(const std::string& name, const std::string& pw) {
+        ASSERT_EQ(Run({"user", "add", name, "--password-stdin"}, pw + "\n").code, 0);
+    }
+
+    std::string dir;
+};
+
+TEST_F(ZorvikTool, NewInfoConvertAndList) {
+    AddUser("anna", "pw1");
+    ASSERT_EQ(As("anna", {"new", "--family", "lumetra", Path("a.pb")}, "pw1\n").code, 0);
+    EXPECT_EQ(ReadFile(Path("a.pb")).size(), 280u);
+    Result info = As("anna", {"info", Path("a.pb")}, "pw1\n");
+    ASSERT_EQ(info.code, 0) << info.err;
+    EXPECT_NE(info.out.find("family: lumetra\n"), std::string::npos);
+    EXPECT_NE(info.out.find("owner: anna\n"), std::string::npos);
+    EXPECT_NE(info.out.find("entries: 0\n"), std::string::npos);
+
+    // A phonebook with entries, written by the core as the same user.
+    LoadUserList();
+    ASSERT_GE(LoginUser("anna", "pw1"), 0);
+    {
+        CLumetraDoc doc;
+        ASSERT_TRUE(doc.OnNewDocument());
+        for (const char* n : {"Zora", "Adam"}) {
+            auto e = std::make_unique<CLumetraEntry>();
+            e->SetName(n);
+            e->SetNumber(1, "0815");
+            e->SetPreferredNumber(1);
+            doc.AddEntry(std::move(e), 1, false);
+        }
+        ASSERT_TRUE(doc.DoSave(Path("two.pb")));
+    }
+    Users().Clear();
+    Result list = As("anna", {"list", Path("two.pb")}, "pw1\n");
+    ASSERT_EQ(list.code, 0) << list.err;
+    EXPECT_EQ(list.out, "Adam\t\t0815\t\t\t\t\t\nZora\t\t0815\t\t\t\t\t\n");
+    Result csv = As("anna", {"export-csv", Path("two.pb"), Path("enbdata.csv")}, "pw1\n");
+    ASSERT_EQ(csv.code, 0) << csv.err;
+    EXPECT_NE(ReadFile(Path("enbdata.csv")).find("\"Adam\",,,\"0815\",,,,,,,1,0\r\n"), std::string::npos);
+
+    ASSERT_EQ(As("anna", {"convert", "--to", "brisca", Path("two.pb"), Path("two.bri")}, "pw1\n").code, 0);
+    EXPECT_EQ(ReadFile(Path("two.bri")).size(), 76u + 2 * 116);
+    Result blist = As("anna", {"list", Path("two.bri")}, "pw1\n");
+    EXPECT_EQ(blist.out, "Adam\t0815\t\t\t\nZora\t0815\t\t\t\n");
+    Result bcsv = As("anna", {"export-csv", Path("two.bri"), Path("b.csv")}, "pw1\n");
+    EXPECT_EQ(bcsv.code, 1);
+    EXPECT_NE(bcsv.err.find("Lumetra"), std::string::npos);
+}
+
+TEST_F(ZorvikTool, OwnerRuleAndLogin) {
+    AddUser("anna", "pw1");
+    AddUser("bert", "pw2");
+    ASSERT_EQ(As("anna", {"new", "--family", "brisca", Path("a.bri")}, "pw1\n").code, 0);
+    const std::string before = ReadFile(Path("a.bri"));
+    Result refused = As("bert", {"info", Path("a.bri")}, "pw2\nwrong\n");
+    EXPECT_EQ(refused.code, 1);
+    EXPECT_NE(refused.err.find("wrong password"), std::string::npos);
+    EXPECT_EQ(As("bert", {"info", Path("a.bri")}, "pw2\n").code, 1);
+    EXPECT_EQ(As("bert", {"info", Path("a.bri")}, "pw2\npw1\n").code, 0);
+    EXPECT_EQ(ReadFile(Path("a.bri")), before);
+
+    struct Case {
+        std::vector<std::string> args;
+        std::string input;
+        int code;
+        const char* message;
+    } cases[] = {
+        {{"--user", "nobody", "--password-stdin", "info", Path("a.bri")}, "x\n", 1, "unknown user"},
+        {{"--user", "anna", "--password-stdin", "info", Path("a.bri")}, "bad\n", 1, "wrong password"},
+        {{"info", Path("a.bri")}, "", 1, "no user given"},
+        {{"--user", "anna", "--password-stdin", "info", Path("missing")}, "pw1\n", 1, "cannot open"},
+        {{"--user", "anna", "--password-stdin", "new", "--family", "other", Path("n")}, "pw1\n", 2, "unknown family"},
+        {{"frobnicate"}, "", 2, "unknown command"},
+        {{"user", "add", "anna", "--password-stdin"}, "x\n", 1, "exists already"},
+    };
+    for (const Case& c : cases) {
+        Result r = Run(c.args, c.input);
+        EXPECT_EQ(r.code, c.code) << c.message;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    }
+}
+
+TEST_F(ZorvikTool, BadFilesAreRefusedAndLeftAlone) {
+    AddUser("anna", "pw1");
+    ASSERT_EQ(As("anna", {"new", "--family", "brisca", Path("ok.bri")}, "pw1\n").code, 0);
+    const std::string good = ReadFile(Path("ok.bri"));
+    for (const std::string& bytes : {std::string("random text that is no phonebook"), good.substr(0, 40),
+                                     "ZORVQ" + good.substr(5)}) {
+        ASSERT_TRUE(WriteFile(Path("bad"), bytes));
+        Result r = As("anna", {"info", Path("bad")}, "pw1\n");
+        EXPECT_EQ(r.code, 1);
+        EXPECT_FALSE(r.err.empty());
+        EXPECT_EQ(ReadFile(Path("bad")), bytes);
+    }
+}
+
+TEST_F(ZorvikTool, UserPasswordChangeAndDeletion) {
+    AddUser("carl", "old");
+    EXPECT_EQ(Run({"user", "passwd", "carl", "--password-stdin"}, "wrong\nnew\n").code, 1);
+    ASSERT_EQ(Run({"user", "passwd", "carl", "--password-stdin"}, "old\nnew\n").code, 0);
+    EXPECT_EQ(As("carl", {"new", "--family", "brisca", Path("c.bri")}, "old\n").code, 1);
+    EXPECT_EQ(As("carl", {"new", "--family", "brisca", Path("c.bri")}, "new\n").code, 0);
+    EXPECT_EQ(Run({"user", "add", "dan", "--password-stdin"}, "tenletters\n").code, 1);
+    ASSERT_EQ(Run({"user", "del", "carl", "--password-stdin"}, "new\n").code, 0);
+    Result gone = As("carl", {"info", Path("c.bri")}, "new\n");
+    EXPECT_EQ(gone.code, 1);
+    EXPECT_NE(gone.err.find("unknown user"), std::string::npos);
+}
+
+} // namespace
+} // namespace zorvik::test

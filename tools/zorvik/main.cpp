@@ -1,0 +1,322 @@
+// zorvik: phonebook files and users from the command line.
+#include "Common/langres.h"
+#include "Common/security.h"
+#include "Common/settings.h"
+#include "Common/zorvik.h"
+#include "DocVwIF/briscadoc.h"
+#include "DocVwIF/docusers.h"
+#include "DocVwIF/doctmpl.h"
+#include "DocVwIF/famdoc.h"
+#include "DocVwIF/lumetradoc.h"
+#include "Platform/base/dirs.h"
+#include "tools/zorvik/terminal.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace zorvik::cli {
+namespace {
+
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
+
+const char* const kUsage =
+    "usage: zorvik [--user NAME] [--password-stdin] COMMAND ARGS\n"
+    "  new --family lumetra|brisca OUT    create an empty phonebook and save it\n"
+    "  info FILE                          show what the phonebook file holds\n"
+    "  list FILE                          print one entry a line (fields separated by tabs)\n"
+    "  export-csv FILE OUT                write a Lumetra phonebook as CSV (enbdata.csv form)\n"
+    "  convert --to lumetra|brisca IN OUT convert to the other family (or the current form)\n"
+    "  user add NAME                      add a user\n"
+    "  user passwd NAME                   change the password of NAME\n"
+    "  user del NAME                      delete the user NAME\n"
+    "Document commands log in as --user NAME. Passwords are asked on the terminal without echo;\n"
+    "with --password-stdin they are read one a line from standard input (login password first,\n"
+    "then the owner's password when the file belongs to another user, then a new password).\n";
+
+struct Options {
+    std::string user;
+    bool passwordStdin = false;
+    std::vector<std::string> args;
+};
+
+int Usage(const std::string& problem) {
+    if (!problem.empty())
+        Error(problem);
+    std::fputs(kUsage, stderr);
+    return kExitUsage;
+}
+
+// The program's environment: language file, settings store, user list and the two templates.
+class CSession {
+public:
+    explicit CSession(bool passwordStdin) : ui(passwordStdin) {
+        const std::string dir = ProgramDirectory();
+        const bool german = GetUserLanguage() == 7;
+        if (!LoadLanguageLibrary(JoinPath(dir, german ? kLanguageFileGerman : kLanguageFileEnglish)))
+            LoadLanguageLibrary(JoinPath(dir, german ? kLanguageFileEnglish : kLanguageFileGerman));
+        SetUserInterface(&ui);
+        settingsUp = SettingsSetUp(kRegistryKeyStringId) != 0;
+        LoadUserList();
+        auto b = std::make_unique<CBriscaTemplate>();
+        auto l = std::make_unique<CLumetraTemplate>();
+        brisca = b.get();
+        lumetra = l.get();
+        manager.AddDocTemplate(std::move(b));
+        manager.AddDocTemplate(std::move(l));
+        SetAppDocManager(&manager);
+    }
+    ~CSession() {
+        SetAppDocManager(nullptr);
+        Users().Clear();
+        if (settingsUp)
+            SettingsTearDown();
+        SetUserInterface(nullptr);
+    }
+
+    // Logs NAME in with the password asked for; false after telling why not.
+    bool Login(const std::string& name, const char* prompt = "Password for ") {
+        if (name.empty()) {
+            Error("no user given; use --user NAME");
+            return false;
+        }
+        std::string pw;
+        if (!ui.ReadPassword(prompt + name + ": ", pw)) {
+            Error("no password given");
+            return false;
+        }
+        int r = LoginUser(name, pw);
+        if (r == -1)
+            Error("unknown user " + name);
+        else if (r == -2)
+            Error("wrong password for " + name);
+        return r >= 0;
+    }
+
+    // A new password: asked twice on the terminal, once from standard input; 1 to 9 characters.
+    bool NewPassword(std::string& pw) {
+        if (!ui.ReadPassword("New password: ", pw)) {
+            Error("no password given");
+            return false;
+        }
+        if (pw.empty() || pw.size() > kPasswordMax) {
+            Error("a password has 1 to 9 characters");
+            return false;
+        }
+        if (!ui.FromStdin()) {
+            std::string again;
+            if (!ui.ReadPassword("Repeat the new password: ", again) || again != pw) {
+                Error("the passwords differ");
+                return false;
+            }
+        }
+        return true;
+    }
+
+    CZorvikDoc* Open(const std::string& path) {
+        if (!CLumetraDoc::IsLumetraFile(path) && !CBriscaDoc::IsBriscaFile(path)) {
+            CDiskFile f;
+            if (!f.Open(path, CDiskFile::modeRead))
+                ui.ReportFileFailure(FileFailure::open, path, f.LastError());
+            else
+                Error(path + " is not a phonebook file");
+            return nullptr;
+        }
+        auto* doc = dynamic_cast<CZorvikDoc*>(manager.OpenDocumentFile(path));
+        if (!doc)
+            Error("cannot open " + path);
+        return doc;
+    }
+
+    CZorvikDocTemplate* TemplateFor(const std::string& family) {
+        if (family == "lumetra")
+            return lumetra;
+        if (family == "brisca")
+            return brisca;
+        return nullptr;
+    }
+
+    bool Save(CZorvikDoc& doc, const std::string& path) {
+        if (doc.DoSave(path))
+            return true;
+        Error("cannot save " + path);
+        return false;
+    }
+
+    CTerminalUi ui;
+    CDocManager manager;
+    CBriscaTemplate* brisca = nullptr;
+    CLumetraTemplate* lumetra = nullptr;
+    bool settingsUp = false;
+};
+
+std::string DeviceTypeText(uint8_t type) {
+    uint32_t id = DeviceTypeNameId(type);
+    std::string name = id ? LoadResString(id) : std::string();
+    std::string code = type == 9 ? "9" : std::isprint(type) ? std::string(1, static_cast<char>(type))
+                                                           : std::to_string(type);
+    return name.empty() ? code : code + " (" + name + ")";
+}
+
+int CmdNew(CSession& s, const std::vector<std::string>& a) {
+    if (a.size() != 4 || a[1] != "--family")
+        return Usage("new needs --family lumetra|brisca OUT");
+    CZorvikDocTemplate* t = s.TemplateFor(a[2]);
+    if (!t)
+        return Usage("unknown family " + a[2]);
+    auto* doc = dynamic_cast<CZorvikDoc*>(CreateFamilyDocument(t));
+    if (!doc)
+        return kExitFailure;
+    return s.Save(*doc, a[3]) ? 0 : kExitFailure;
+}
+
+int CmdInfo(CSession& s, const std::vector<std::string>& a) {
+    if (a.size() != 2)
+        return Usage("info needs FILE");
+    CZorvikDoc* doc = s.Open(a[1]);
+    if (!doc)
+        return kExitFailure;
+    const CUserRecord& owner = doc->GetOwner();
+    std::printf("file: %s\n", doc->GetPathName().c_str());
+    std::printf("family: %s\n", doc->IsLumetra() ? "lumetra" : "brisca");
+    std::printf("owner: %s\n", owner.GetName().c_str());
+    std::printf("protected: %s\n", owner.IsProtected() ? "yes" : "no");
+    std::printf("entries: %d\n", doc->GetEntryCount());
+    std::printf("device type: %s\n", DeviceTypeText(doc->GetDeviceType()).c_str());
+    std::string lang = LoadResString(LanguageNameId(doc->GetLanguage()));
+    std::printf("language: %u%s\n", doc->GetLanguage(), lang.empty() ? "" : (" (" + lang + ")").c_str());
+    std::printf("created: %s %s\n", doc->GetCreatedDate().c_str(), doc->GetCreatedTime().c_str());
+    return 0;
+}
+
+int CmdList(CSession& s, const std::vector<std::string>& a) {
+    if (a.size() != 2)
+        return Usage("list needs FILE");
+    CZorvikDoc* doc = s.Open(a[1]);
+    if (!doc)
+        return kExitFailure;
+    for (int i = 0; i < doc->GetEntryCount(); ++i)
+        std::printf("%s\n", doc->GetEntry(i)->FormatLine('\t').c_str());
+    return 0;
+}
+
+int CmdExportCsv(CSession& s, const std::vector<std::string>& a) {
+    if (a.size() != 3)
+        return Usage("export-csv needs FILE OUT");
+    CZorvikDoc* doc = s.Open(a[1]);
+    if (!doc)
+        return kExitFailure;
+    auto* lum = dynamic_cast<CLumetraDoc*>(doc);
+    if (!lum) {
+        Error("the CSV export is for Lumetra phonebooks; convert the file first");
+        return kExitFailure;
+    }
+    if (!lum->WriteCsv(a[2])) {
+        Error("cannot write " + a[2]);
+        return kExitFailure;
+    }
+    return 0;
+}
+
+int CmdConvert(CSession& s, const std::vector<std::string>& a) {
+    if (a.size() != 5 || a[1] != "--to")
+        return Usage("convert needs --to lumetra|brisca IN OUT");
+    CZorvikDocTemplate* t = s.TemplateFor(a[2]);
+    if (!t)
+        return Usage("unknown family " + a[2]);
+    CZorvikDoc* in = s.Open(a[3]);
+    if (!in)
+        return kExitFailure;
+    if (in->GetDocTemplate() == t)
+        return s.Save(*in, a[4]) ? 0 : kExitFailure;
+    auto* out = dynamic_cast<CZorvikDoc*>(CreateFamilyDocument(t));
+    if (!out)
+        return kExitFailure;
+    out->ImportFromOtherFamily(*in);
+    return s.Save(*out, a[4]) ? 0 : kExitFailure;
+}
+
+int CmdUser(CSession& s, const std::vector<std::string>& a) {
+    if (a.size() != 3)
+        return Usage("user needs add|passwd|del NAME");
+    const std::string& verb = a[1];
+    const std::string& name = a[2];
+    if (verb == "add") {
+        if (name.empty() || name.size() > kUserNameMax) {
+            Error("a user name has 1 to 19 characters");
+            return kExitFailure;
+        }
+        CUserRecord probe;
+        probe.SetName(name);
+        if (Users().FindUser(probe) >= 0) {
+            Error("the user " + name + " exists already");
+            return kExitFailure;
+        }
+        std::string pw;
+        if (!s.NewPassword(pw) || !AddNewUser(name, pw))
+            return kExitFailure;
+    } else if (verb == "passwd") {
+        std::string pw;
+        if (!s.Login(name, "Current password for ") || !s.NewPassword(pw) ||
+            !ChangeCurrentPassword(pw))
+            return kExitFailure;
+    } else if (verb == "del") {
+        if (!s.Login(name) || !DeleteLoggedInUser())
+            return kExitFailure;
+    } else {
+        return Usage("unknown user command " + verb);
+    }
+    if (!SaveUserList()) {
+        Error("cannot write the user file " + UserFilePath());
+        return kExitFailure;
+    }
+    return 0;
+}
+
+int Run(int argc, char** argv) {
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "--user") {
+            if (++i >= argc)
+                return Usage("--user needs a name");
+            o.user = argv[i];
+        } else if (arg.rfind("--user=", 0) == 0) {
+            o.user = arg.substr(7);
+        } else if (arg == "--password-stdin") {
+            o.passwordStdin = true;
+        } else if (arg == "--help" || arg == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        } else {
+            o.args.push_back(arg);
+        }
+    }
+    if (o.args.empty())
+        return Usage("");
+    const std::string& cmd = o.args[0];
+    using Handler = int (*)(CSession&, const std::vector<std::string>&);
+    const std::pair<const char*, Handler> docCommands[] = {
+        {"new", CmdNew},   {"info", CmdInfo},          {"list", CmdList},
+        {"export-csv", CmdExportCsv}, {"convert", CmdConvert},
+    };
+    CSession session(o.passwordStdin);
+    if (cmd == "user")
+        return CmdUser(session, o.args);
+    for (const auto& [name, handler] : docCommands) {
+        if (cmd == name) {
+            if (!session.Login(o.user))
+                return kExitFailure;
+            return handler(session, o.args);
+        }
+    }
+    return Usage("unknown command " + cmd);
+}
+
+} // namespace
+} // namespace zorvik::cli
+
+int main(int argc, char** argv) { return zorvik::cli::Run(argc, argv); }
