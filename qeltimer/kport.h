@@ -4,7 +4,6 @@
 #include "qeltimer/qeltimer.h"
 
 #include <cstdint>
-#include <string>
 
 namespace qeltimer::kport {
 
@@ -36,10 +35,8 @@ enum class WaitResult { Quit, Wake, TimedOut };
 // NOW + WAIT, NOW being the tick the wait was computed from.
 WaitResult WaitQuitOrWake(Handle quit, Handle wake, uint32_t now, uint32_t wait, bool systemTick);
 
-// The timer thread: created suspended, given the highest priority the system grants, resumed.
+// The timer thread: created suspended, then resumed.
 Handle CreateSuspendedThread(void (*body)(void*), void* argument);
-// Gives THREAD the highest scheduling priority the system grants and describes what it got.
-std::string GiveHighestPriority(Handle thread);
 void ResumeThread(Handle thread);
 // Waits up to MILLISECONDS for THREAD to end; true when it has.
 bool JoinThread(Handle thread, uint32_t milliseconds);

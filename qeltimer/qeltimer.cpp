@@ -3,6 +3,7 @@
 #include "qeltimer/qeltimer.h"
 #include "qeltimer/deltalist.h"
 #include "qeltimer/kport.h"
+#include "qeltimer/priority.h"
 #include "qeltimer/qeltimer_testhook.h"
 
 #include <atomic>
@@ -131,6 +132,11 @@ void Fire(Library& lib, QelTimerRecord* t, int32_t lateness) {
 // One pass after another until the quit event is set.
 void TimerThreadBody(void*) {
     Library& lib = Lib();
+    const std::string priority = RaiseCallingThreadPriority();
+    {
+        LockGuard guard;
+        std::snprintf(lib.priority, sizeof lib.priority, "%s", priority.c_str());
+    }
     for (;;) {
         uint32_t now = 0;
         uint32_t wait = 0;
@@ -182,7 +188,7 @@ void UnloadLibrary() {
     CloseIfOpen(lib.lock);
 }
 
-// Loading the library: lock, events and the timer thread at the highest priority.
+// Loading the library: lock, events and the timer thread (which raises its own priority first).
 __attribute__((constructor)) void LoadLibrary() {
     Library& lib = Lib();
     lib.lock = kport::CreateLock();
@@ -195,8 +201,6 @@ __attribute__((constructor)) void LoadLibrary() {
     if (lib.thread == nullptr) {
         return;
     }
-    const std::string priority = kport::GiveHighestPriority(lib.thread);
-    std::snprintf(lib.priority, sizeof lib.priority, "%s", priority.c_str());
     kport::ResumeThread(lib.thread);
     lib.initialised.store(true);
     // Registered after every kernel layer object the load has brought to life, so the unload runs
@@ -525,6 +529,8 @@ void QelTimerHookGetPeriods(uint32_t* outRequested, uint32_t* outInEffect) {
 }
 
 const char* QelTimerHookThreadPriority(void) {
+    // The thread sets its priority before its first pass.
+    QelTimerHookRunPass();
     return Lib().priority;
 }
 
