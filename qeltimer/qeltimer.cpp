@@ -1,9 +1,10 @@
 // The timer library: the timer records, the delta list served by one timer thread, the
 // resolution request and the diagnostics.
 #include "qeltimer/qeltimer.h"
+#include "Platform/kernel/kernel.h"
 #include "qeltimer/deltalist.h"
-#include "qeltimer/kport.h"
 #include "qeltimer/priority.h"
+#include "qeltimer/sysclock.h"
 #include "qeltimer/qeltimer_testhook.h"
 
 #include <atomic>
@@ -22,10 +23,11 @@ constexpr uint32_t kStopWaitMs = 1000;
 
 // The library state, one per process. Everything below the lock is guarded by it.
 struct Library {
-    kport::Handle thread = nullptr;
-    kport::Handle quit = nullptr;
-    kport::Handle wake = nullptr;
-    kport::Handle lock = nullptr;
+    zk::Handle thread = nullptr;
+    zk::Handle quit = nullptr;
+    zk::Handle wake = nullptr;
+    zk::Handle lock = nullptr;
+    TickWaiter waiter;
     std::atomic<bool> initialised{false};
     char priority[64] = "not started";
 
@@ -57,24 +59,28 @@ Library& Lib() {
 // Holds the library lock for a scope.
 class LockGuard {
 public:
-    LockGuard() { kport::Lock(Lib().lock); }
-    ~LockGuard() { kport::Unlock(Lib().lock); }
+    LockGuard() { zk::WaitForSingleObject(Lib().lock, zk::kInfinite); }
+    ~LockGuard() { zk::ReleaseMutex(Lib().lock); }
     LockGuard(const LockGuard&) = delete;
     LockGuard& operator=(const LockGuard&) = delete;
 };
 
 int Fail(uint32_t code) {
-    kport::SetLastError(code);
+    zk::SetLastError(code);
     return 0;
 }
 
 uint32_t Now() {
     Library& lib = Lib();
-    return lib.tickInjected.load() ? lib.injectedTick.load() : kport::TickCount();
+    return lib.tickInjected.load() ? lib.injectedTick.load() : zk::GetTickCount();
 }
 
 bool IsTimer(const QelTimerRecord* t) {
     return t != nullptr && t->tag == kTimerTag;
+}
+
+zk::Handle K(QELTIMER_KHANDLE h) {
+    return static_cast<zk::Handle>(h);
 }
 
 bool IsApc(const QelTimerRecord* t) {
@@ -100,7 +106,7 @@ void ApplyResolution(Library& lib) {
     if (!lib.deviceOpen) {
         uint32_t minimum = 0;
         uint32_t maximum = 0;
-        if (!kport::QueryTimerDevice(minimum, maximum)) {
+        if (!QueryTimerDevice(minimum, maximum)) {
             lib.periodRequested = 0;
             lib.periodInEffect = 0;
             return;
@@ -122,15 +128,15 @@ void ApplyResolution(Library& lib) {
 
 void Fire(Library& lib, QelTimerRecord* t, int32_t lateness) {
     if (IsApc(t)) {
-        kport::QueueApc(t->apcRoutine, t->apcThread, t->apcArgument);
+        zk::QueueUserApc(t->apcRoutine, K(t->apcThread), t->apcArgument);
     } else {
-        kport::SetEvent(t->event);
+        zk::SetEvent(K(t->event));
     }
     lib.lastLateness = lateness;
 }
 
 // One pass after another until the quit event is set.
-void TimerThreadBody(void*) {
+uint32_t TimerThreadBody(void*) {
     Library& lib = Lib();
     const std::string priority = RaiseCallingThreadPriority();
     {
@@ -151,28 +157,30 @@ void TimerThreadBody(void*) {
             lib.passes.fetch_add(1);
         }
         const bool systemTick = !lib.tickInjected.load();
-        if (kport::WaitQuitOrWake(lib.quit, lib.wake, now, wait, systemTick) ==
-            kport::WaitResult::Quit) {
-            return;
+        if (lib.waiter.Wait(lib.quit, lib.wake, now, wait, systemTick) == WaitResult::Quit) {
+            return 0;
         }
     }
 }
 
-void CloseIfOpen(kport::Handle& h) {
+template <class H>
+void CloseIfOpen(H& h) {
     if (h != nullptr) {
-        kport::CloseHandle(h);
+        zk::CloseHandle(K(h));
         h = nullptr;
     }
 }
 
 // Unloading: the thread gets 1000 ms to end, then the list is emptied and everything closed.
-void UnloadLibrary() {
+__attribute__((destructor)) void UnloadLibrary() {
     Library& lib = Lib();
     if (lib.thread != nullptr) {
         lib.initialised.store(false);
-        kport::SetEvent(lib.quit);
-        if (!kport::JoinThread(lib.thread, kStopWaitMs)) {
-            kport::TerminateThread(lib.thread);
+        zk::SetEvent(lib.quit);
+        if (zk::WaitForSingleObject(lib.thread, kStopWaitMs) != zk::kWaitObject0) {
+            // A thread cannot be ended from outside here; it still ends at its next pass, so
+            // what it uses stays open.
+            return;
         }
         CloseIfOpen(lib.thread);
     }
@@ -183,6 +191,7 @@ void UnloadLibrary() {
         lib.periodRequested = 0;
         lib.deviceOpen = false;
     }
+    lib.waiter.Close();
     CloseIfOpen(lib.quit);
     CloseIfOpen(lib.wake);
     CloseIfOpen(lib.lock);
@@ -191,21 +200,20 @@ void UnloadLibrary() {
 // Loading the library: lock, events and the timer thread (which raises its own priority first).
 __attribute__((constructor)) void LoadLibrary() {
     Library& lib = Lib();
-    lib.lock = kport::CreateLock();
-    lib.quit = kport::CreateAutoResetEvent();
-    lib.wake = kport::CreateAutoResetEvent();
+    lib.lock = zk::CreateMutex(false);
+    lib.quit = zk::CreateEvent(false, false);
+    lib.wake = zk::CreateEvent(false, false);
     if (lib.lock == nullptr || lib.quit == nullptr || lib.wake == nullptr) {
         return;
     }
-    lib.thread = kport::CreateSuspendedThread(TimerThreadBody, nullptr);
+    lib.waiter.Open();
+    lib.thread = zk::CreateThread(TimerThreadBody, nullptr, zk::kCreateSuspended, nullptr);
     if (lib.thread == nullptr) {
         return;
     }
-    kport::ResumeThread(lib.thread);
+    zk::SetThreadPriority(lib.thread, zk::kThreadPriorityTimeCritical);
+    zk::ResumeThread(lib.thread);
     lib.initialised.store(true);
-    // Registered after every kernel layer object the load has brought to life, so the unload runs
-    // before they are torn down, at exit and at unloading alike.
-    std::atexit(UnloadLibrary);
 }
 
 // Starts (or moves) T; REPLACE gives the APC values of QelTimerStartEx.
@@ -243,7 +251,7 @@ int StartTimer(QELTIMER t, uint32_t milliseconds, bool replace, QelTimerApcRouti
         headChanged = !(Head(lib.list) == before);
     }
     if (headChanged) {
-        kport::SetEvent(lib.wake);
+        zk::SetEvent(lib.wake);
     }
     return 1;
 }
@@ -256,7 +264,7 @@ bool StopLocked(Library& lib, QelTimerRecord* t) {
         Unlink(lib.list, t);
     }
     if (!IsApc(t)) {
-        kport::ResetEvent(t->event);
+        zk::ResetEvent(K(t->event));
     }
     return wasHead;
 }
@@ -313,7 +321,7 @@ QELTIMER QelTimerCreateEx(uint32_t mode, QelTimerApcRoutine apcRoutine, QELTIMER
         t->apcThread = apcThread;
         t->apcArgument = apcArgument;
     } else {
-        t->event = kport::CreateAutoResetEvent();
+        t->event = zk::CreateEvent(false, false);
         if (t->event == nullptr) {
             std::free(t);
             Fail(QELTIMER_E_RESOURCES);
@@ -342,7 +350,7 @@ int QelTimerDestroy(QELTIMER timer) {
         timer->tag = 0;
     }
     if (wasHead) {
-        kport::SetEvent(lib.wake);
+        zk::SetEvent(lib.wake);
     }
     CloseIfOpen(timer->event);
     std::free(timer);
@@ -372,7 +380,7 @@ int QelTimerStop(QELTIMER timer) {
         wasHead = StopLocked(lib, timer);
     }
     if (wasHead) {
-        kport::SetEvent(lib.wake);
+        zk::SetEvent(lib.wake);
     }
     return 1;
 }
@@ -402,7 +410,7 @@ int QelTimerStopMultiple(const QELTIMER* timers, uint32_t count) {
         }
     }
     if (headRemoved) {
-        kport::SetEvent(lib.wake);
+        zk::SetEvent(lib.wake);
     }
     return 1;
 }
@@ -423,7 +431,7 @@ int QelTimerTestElapsed(QELTIMER timer) {
         return Fail(QELTIMER_E_MODE);
     }
     // The signal is looked at first: a one-shot timer that has fired is no longer running.
-    if (kport::PollEvent(timer->event)) {
+    if (zk::WaitForSingleObject(K(timer->event), 0) == zk::kWaitObject0) {
         return 1;
     }
     LockGuard guard;
@@ -500,7 +508,7 @@ int QelTimerHookRunPass(void) {
         LockGuard guard;
         seen = lib.passes.load();
     }
-    kport::SetEvent(lib.wake);
+    zk::SetEvent(lib.wake);
     for (int i = 0; i < 10000; ++i) {
         if (lib.passes.load() > seen) {
             return 1;

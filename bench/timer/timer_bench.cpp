@@ -9,7 +9,7 @@
 // instead of 0.5 s.
 #include "qeltimer/qeltimer.h"
 #include "qeltimer/qeltimer_testhook.h"
-#include "tests/qeltimer/kernel_glue.h"
+#include "Platform/kernel/kernel.h"
 
 #include <benchmark/benchmark.h>
 
@@ -76,15 +76,15 @@ struct QelSide {
     }
     // Starts T and returns its due tick; false when the tick count moved during the call.
     static bool Start(QELTIMER t, uint32_t ms, uint32_t& due) {
-        const uint32_t before = glue::TickCount();
+        const uint32_t before = zk::GetTickCount();
         QelTimerStart(t, ms);
         due = before + ms;
-        return glue::TickCount() == before;
+        return zk::GetTickCount() == before;
     }
     bool OneShot(uint32_t ms, int64_t& dueNs) {
         uint32_t due = 0;
         const bool exact = Start(timer, ms, due);
-        glue::WaitSignalled(QelTimerGetEventHandle(timer), 0xFFFFFFFFu);
+        zk::WaitForSingleObject(static_cast<zk::Handle>(QelTimerGetEventHandle(timer)), zk::kInfinite);
         dueNs = TickStartNs(due);
         return exact;
     }
@@ -96,7 +96,7 @@ struct QelSide {
     }
     // Waits for the next expiry; returns the number of periods it stands for.
     uint64_t WaitPeriod() {
-        glue::WaitSignalled(QelTimerGetEventHandle(periodic), 0xFFFFFFFFu);
+        zk::WaitForSingleObject(static_cast<zk::Handle>(QelTimerGetEventHandle(periodic)), zk::kInfinite);
         return 1;
     }
     void StopPeriodic() { QelTimerStop(periodic); }
@@ -119,13 +119,13 @@ struct TimerfdSide {
         return expirations;
     }
     bool OneShot(uint32_t ms, int64_t& dueNs) {
-        dueNs = TickStartNs(glue::TickCount() + ms);
+        dueNs = TickStartNs(zk::GetTickCount() + ms);
         Arm(dueNs, 0);
         Read();
         return true;
     }
     bool StartPeriodic(uint32_t ms, int64_t& firstDueNs) {
-        firstDueNs = TickStartNs(glue::TickCount() + ms);
+        firstDueNs = TickStartNs(zk::GetTickCount() + ms);
         Arm(firstDueNs, int64_t{ms} * 1000000);
         return true;
     }

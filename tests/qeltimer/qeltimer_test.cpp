@@ -3,7 +3,7 @@
 // real tick count with generous limits.
 #include "qeltimer/qeltimer.h"
 #include "qeltimer/qeltimer_testhook.h"
-#include "tests/qeltimer/kernel_glue.h"
+#include "Platform/kernel/kernel.h"
 
 #include <gtest/gtest.h>
 
@@ -24,11 +24,29 @@ void RecordApc(uintptr_t argument) {
 
 // Runs every APC queued to this thread and returns the arguments seen since the last call.
 std::vector<uintptr_t> TakeApcs() {
-    while (glue::RunQueuedApcs()) {
+    while (zk::SleepEx(0, true) == zk::kWaitIoCompletion) {
     }
     std::vector<uintptr_t> calls;
     calls.swap(g_apcCalls);
     return calls;
+}
+
+zk::Handle Kernel(QELTIMER_KHANDLE h) {
+    return static_cast<zk::Handle>(h);
+}
+
+// Waits up to MS milliseconds for the event; consumes the signal.
+bool WaitSignalled(QELTIMER_KHANDLE event, uint32_t ms) {
+    return zk::WaitForSingleObject(Kernel(event), ms) == zk::kWaitObject0;
+}
+
+// A handle of the calling thread for APCs, open until the thread ends.
+QELTIMER_KHANDLE CurrentThread() {
+    thread_local struct Own {
+        zk::Handle h = zk::OpenCurrentThread();
+        ~Own() { zk::CloseHandle(h); }
+    } own;
+    return own.h;
 }
 
 // Timers made by a test, destroyed at its end; the tick count is the test's own.
@@ -62,23 +80,23 @@ protected:
         return t;
     }
     QELTIMER MakeApc(uint32_t mode, uintptr_t argument) {
-        QELTIMER t = QelTimerCreateEx(mode | QELTIMER_MODE_APC, RecordApc, glue::CurrentThread(),
+        QELTIMER t = QelTimerCreateEx(mode | QELTIMER_MODE_APC, RecordApc, CurrentThread(),
                                       argument);
         EXPECT_NE(t, nullptr);
         timers.push_back(t);
         return t;
     }
     static bool Signalled(QELTIMER t, uint32_t ms = 0) {
-        return glue::WaitSignalled(QelTimerGetEventHandle(t), ms);
+        return WaitSignalled(QelTimerGetEventHandle(t), ms);
     }
 };
 
 // Result and last-error code of a call that must fail.
 #define EXPECT_FAILS_WITH(call, code)                                                              \
     do {                                                                                           \
-        glue::SetLastError(0);                                                                     \
+        zk::SetLastError(0);                                                                     \
         EXPECT_FALSE(call);                                                                        \
-        EXPECT_EQ(glue::LastError(), static_cast<uint32_t>(code));                                 \
+        EXPECT_EQ(zk::GetLastError(), static_cast<uint32_t>(code));                                 \
     } while (0)
 
 TEST_F(TimerTest, VersionModesAndValidity) {
@@ -125,7 +143,7 @@ TEST_F(TimerTest, ApcModeNeedsARoutineAndHasNoEvent) {
     EXPECT_FAILS_WITH(QelTimerStart(t, 10), QELTIMER_E_APC_ROUTINE);
     EXPECT_FAILS_WITH(QelTimerGetEventHandle(t), QELTIMER_E_MODE);
     EXPECT_FAILS_WITH(QelTimerTestElapsed(t), QELTIMER_E_MODE);
-    EXPECT_EQ(QelTimerStartEx(t, 10, RecordApc, glue::CurrentThread(), 7), 1);
+    EXPECT_EQ(QelTimerStartEx(t, 10, RecordApc, CurrentThread(), 7), 1);
     SetTick(kBase + 10);
     EXPECT_EQ(TakeApcs(), (std::vector<uintptr_t>{7}));
     // StartEx replaces the values; an event-mode timer ignores them.
@@ -293,10 +311,10 @@ protected:
 TEST_F(RealTimeTimerTest, EventIsSetWhenDueAndNotBefore) {
     QELTIMER t = QelTimerCreate(0);
     ASSERT_NE(t, nullptr);
-    const uint32_t start = glue::TickCount();
+    const uint32_t start = zk::GetTickCount();
     ASSERT_EQ(QelTimerStart(t, 30), 1);
-    EXPECT_TRUE(glue::WaitSignalled(QelTimerGetEventHandle(t), kLongWaitMs));
-    EXPECT_GE(glue::TickCount() - start, 30u);
+    EXPECT_TRUE(WaitSignalled(QelTimerGetEventHandle(t), kLongWaitMs));
+    EXPECT_GE(zk::GetTickCount() - start, 30u);
     EXPECT_EQ(QelTimerDestroy(t), 1);
 }
 
@@ -307,7 +325,7 @@ TEST_F(RealTimeTimerTest, RestartingTheHeadEarlierWakesTheTimerThread) {
     ASSERT_EQ(QelTimerStart(t, 60000), 1);
     ASSERT_EQ(QelTimerHookRunPass(), 1); // the thread now sleeps for a minute
     ASSERT_EQ(QelTimerStart(t, 10), 1);
-    EXPECT_TRUE(glue::WaitSignalled(QelTimerGetEventHandle(t), 20000));
+    EXPECT_TRUE(WaitSignalled(QelTimerGetEventHandle(t), 20000));
     EXPECT_EQ(QelTimerDestroy(t), 1);
 }
 
@@ -321,8 +339,8 @@ TEST_F(RealTimeTimerTest, ApcRunsOnTheNamedThreadInItsAlertableWait) {
 
     std::thread worker([&] {
         onTarget = true;
-        target.store(glue::CurrentThread());
-        apcsInWait.store(glue::AlertableWaitForApcs(kLongWaitMs * 4));
+        target.store(CurrentThread());
+        apcsInWait.store(zk::SleepEx(kLongWaitMs * 4, true) == zk::kWaitIoCompletion ? 1 : 0);
     });
     while (target.load() == nullptr) {
         std::this_thread::yield();
