@@ -10,6 +10,9 @@ namespace qeltimer {
 namespace {
 
 constexpr int64_t kNsPerMs = 1000000;
+// The thread is woken this much before a due tick and spins for the rest, so that the time the
+// system takes to wake it does not delay the firing.
+constexpr int64_t kSpinLeadNs = 200000;
 
 int64_t MonotonicNs() {
     timespec ts{};
@@ -58,11 +61,13 @@ WaitResult TickWaiter::Wait(zk::Handle quit, zk::Handle wake, uint32_t now, uint
     zk::Handle handles[3] = {quit, wake, readiness_};
     uint32_t count = 2;
     uint32_t timeout = wait;
+    int64_t due = 0;
     if (exact && wait != zk::kInfinite && readiness_ != nullptr) {
-        const int64_t due = StartOfTickNs(now + wait);
+        due = StartOfTickNs(now + wait);
+        const int64_t wakeAt = due - kSpinLeadNs;
         itimerspec spec{};
-        spec.it_value.tv_sec = due / 1000000000;
-        spec.it_value.tv_nsec = due % 1000000000;
+        spec.it_value.tv_sec = wakeAt / 1000000000;
+        spec.it_value.tv_nsec = wakeAt % 1000000000;
         if (timerfd_settime(fd_, TFD_TIMER_ABSTIME, &spec, nullptr) == 0) {
             count = 3;
             timeout = zk::kInfinite;
@@ -82,6 +87,13 @@ WaitResult TickWaiter::Wait(zk::Handle quit, zk::Handle wake, uint32_t now, uint
     }
     if (r == zk::kWaitObject0 + 1) {
         return WaitResult::Wake;
+    }
+    if (count == 3 && r == zk::kWaitObject0 + 2) {
+        while (MonotonicNs() < due) {
+#if defined(__x86_64__) || defined(__i386__)
+            __builtin_ia32_pause();
+#endif
+        }
     }
     if (r == zk::kWaitFailed) {
         // Never spin at the timer thread's priority.
