@@ -7,6 +7,8 @@
 #include "qeltimer/sysclock.h"
 #include "qeltimer/qeltimer_testhook.h"
 
+#include <pthread.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -138,6 +140,7 @@ void Fire(Library& lib, QelTimerRecord* t, int32_t lateness) {
 // One pass after another until the quit event is set.
 uint32_t TimerThreadBody(void*) {
     Library& lib = Lib();
+    pthread_setname_np(pthread_self(), "qeltimer");
     const std::string priority = RaiseCallingThreadPriority();
     {
         LockGuard guard;
