@@ -219,6 +219,13 @@ __attribute__((constructor)) void LoadLibrary() {
     lib.initialised.store(true);
 }
 
+// Called after the lock is released when the earliest due tick has changed.
+void WakeTimerThreadIf(bool headChanged) {
+    if (headChanged) {
+        zk::SetEvent(Lib().wake);
+    }
+}
+
 // Starts (or moves) T; REPLACE gives the APC values of QelTimerStartEx.
 int StartTimer(QELTIMER t, uint32_t milliseconds, bool replace, QelTimerApcRoutine routine,
                QELTIMER_KHANDLE thread, uintptr_t argument) {
@@ -253,9 +260,7 @@ int StartTimer(QELTIMER t, uint32_t milliseconds, bool replace, QelTimerApcRouti
         Insert(lib.list, t, due);
         headChanged = !(Head(lib.list) == before);
     }
-    if (headChanged) {
-        zk::SetEvent(lib.wake);
-    }
+    WakeTimerThreadIf(headChanged);
     return 1;
 }
 
@@ -346,15 +351,12 @@ int QelTimerDestroy(QELTIMER timer) {
     {
         LockGuard guard;
         if (timer->running) {
-            wasHead = lib.list.head == timer;
-            Unlink(lib.list, timer);
+            wasHead = StopLocked(lib, timer);
         }
         --lib.recordCount;
         timer->tag = 0;
     }
-    if (wasHead) {
-        zk::SetEvent(lib.wake);
-    }
+    WakeTimerThreadIf(wasHead);
     CloseIfOpen(timer->event);
     std::free(timer);
     return 1;
@@ -382,9 +384,7 @@ int QelTimerStop(QELTIMER timer) {
         }
         wasHead = StopLocked(lib, timer);
     }
-    if (wasHead) {
-        zk::SetEvent(lib.wake);
-    }
+    WakeTimerThreadIf(wasHead);
     return 1;
 }
 
@@ -412,9 +412,7 @@ int QelTimerStopMultiple(const QELTIMER* timers, uint32_t count) {
             headRemoved = StopLocked(lib, timers[i]) || headRemoved;
         }
     }
-    if (headRemoved) {
-        zk::SetEvent(lib.wake);
-    }
+    WakeTimerThreadIf(headRemoved);
     return 1;
 }
 
