@@ -306,6 +306,7 @@ TEST_F(TimerTest, DiagnosticsCountTheRecords) {
 class RealTimeTimerTest : public ::testing::Test {
 protected:
     void SetUp() override { QelTimerHookSetTick(0, 0); }
+    void TearDown() override { zk::SetTickOffset(0); }
 };
 
 TEST_F(RealTimeTimerTest, EventIsSetWhenDueAndNotBefore) {
@@ -315,6 +316,20 @@ TEST_F(RealTimeTimerTest, EventIsSetWhenDueAndNotBefore) {
     ASSERT_EQ(QelTimerStart(t, 30), 1);
     EXPECT_TRUE(WaitSignalled(QelTimerGetEventHandle(t), kLongWaitMs));
     EXPECT_GE(zk::GetTickCount() - start, 30u);
+    EXPECT_EQ(QelTimerDestroy(t), 1);
+}
+
+// The system tick count wraps while the timer runs.
+TEST_F(RealTimeTimerTest, FiresAcrossTheWrapOfTheSystemTickCount) {
+    zk::SetTickOffset(0xFFFFFF80u - zk::GetTickCount()); // 128 ms before the wrap
+    QELTIMER t = QelTimerCreate(0);
+    ASSERT_NE(t, nullptr);
+    const uint32_t start = zk::GetTickCount();
+    ASSERT_GE(start, 0xFFFFFF80u);
+    ASSERT_EQ(QelTimerStart(t, 200), 1);
+    EXPECT_TRUE(WaitSignalled(QelTimerGetEventHandle(t), kLongWaitMs));
+    EXPECT_LT(zk::GetTickCount(), 0x80000000u);
+    EXPECT_GE(zk::GetTickCount() - start, 200u);
     EXPECT_EQ(QelTimerDestroy(t), 1);
 }
 
