@@ -57,8 +57,7 @@ void Rearm(DeltaList& list);
 
 // Fires every timer due at NOW, in list order, with FIRE(timer, lateness); lateness is the due
 // tick minus NOW (0 or negative). Returns the number of firings.
-template <class Fire>
-size_t ServeDue(DeltaList& list, uint32_t now, Fire&& fire) {
+template <class Fire> size_t ServeDue(DeltaList& list, uint32_t now, Fire&& fire) {
     size_t fired = 0;
     while (list.head != nullptr && TickReached(list.head->delta, now)) {
         QelTimerRecord* t = list.head;

@@ -4,8 +4,8 @@
 #include "Platform/kernel/kernel.h"
 #include "qeltimer/deltalist.h"
 #include "qeltimer/priority.h"
-#include "qeltimer/sysclock.h"
 #include "qeltimer/qeltimer_testhook.h"
+#include "qeltimer/sysclock.h"
 
 #include <pthread.h>
 
@@ -166,8 +166,7 @@ uint32_t TimerThreadBody(void*) {
     }
 }
 
-template <class H>
-void CloseIfOpen(H& h) {
+template <class H> void CloseIfOpen(H& h) {
     if (h != nullptr) {
         zk::CloseHandle(K(h));
         h = nullptr;

@@ -73,15 +73,8 @@ WaitResult TickWaiter::Wait(zk::Handle quit, zk::Handle wake, uint32_t now, uint
             timeout = zk::kInfinite;
         }
     }
+    // Arming the timerfd again drops an expiry not read, so it is never read here.
     const uint32_t r = zk::WaitForMultipleObjects(count, handles, timeout);
-    if (count == 3) {
-        // Disarms the timer and drops an expiry not read yet.
-        const itimerspec off{};
-        timerfd_settime(fd_, 0, &off, nullptr);
-        uint64_t expirations = 0;
-        ssize_t got = read(fd_, &expirations, sizeof expirations);
-        (void)got;
-    }
     if (r == zk::kWaitObject0) {
         return WaitResult::Quit;
     }
@@ -89,6 +82,7 @@ WaitResult TickWaiter::Wait(zk::Handle quit, zk::Handle wake, uint32_t now, uint
         return WaitResult::Wake;
     }
     if (count == 3 && r == zk::kWaitObject0 + 2) {
+        // Woken a little early on purpose: the last stretch to the due tick.
         while (MonotonicNs() < due) {
 #if defined(__x86_64__) || defined(__i386__)
             __builtin_ia32_pause();
@@ -96,7 +90,7 @@ WaitResult TickWaiter::Wait(zk::Handle quit, zk::Handle wake, uint32_t now, uint
         }
     }
     if (r == zk::kWaitFailed) {
-        // Never spin at the timer thread's priority.
+        // A failing wait must not become a busy loop at the timer thread's priority.
         zk::SleepEx(1, false);
     }
     return WaitResult::TimedOut;

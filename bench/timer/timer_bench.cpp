@@ -7,9 +7,9 @@
 //
 // Options (before the Google Benchmark ones): --long runs each lateness benchmark for 10 s
 // instead of 0.5 s.
+#include "Platform/kernel/kernel.h"
 #include "qeltimer/qeltimer.h"
 #include "qeltimer/qeltimer_testhook.h"
-#include "Platform/kernel/kernel.h"
 
 #include <benchmark/benchmark.h>
 
@@ -84,7 +84,8 @@ struct QelSide {
     bool OneShot(uint32_t ms, int64_t& dueNs) {
         uint32_t due = 0;
         const bool exact = Start(timer, ms, due);
-        zk::WaitForSingleObject(static_cast<zk::Handle>(QelTimerGetEventHandle(timer)), zk::kInfinite);
+        zk::WaitForSingleObject(static_cast<zk::Handle>(QelTimerGetEventHandle(timer)),
+                                zk::kInfinite);
         dueNs = TickStartNs(due);
         return exact;
     }
@@ -96,7 +97,8 @@ struct QelSide {
     }
     // Waits for the next expiry; returns the number of periods it stands for.
     uint64_t WaitPeriod() {
-        zk::WaitForSingleObject(static_cast<zk::Handle>(QelTimerGetEventHandle(periodic)), zk::kInfinite);
+        zk::WaitForSingleObject(static_cast<zk::Handle>(QelTimerGetEventHandle(periodic)),
+                                zk::kInfinite);
         return 1;
     }
     void StopPeriodic() { QelTimerStop(periodic); }
@@ -134,8 +136,7 @@ struct TimerfdSide {
 };
 
 // One-shot timers of 1, 2, ..., 20 ms, again and again.
-template <class Side>
-void BM_OneShotLateness(benchmark::State& state) {
+template <class Side> void BM_OneShotLateness(benchmark::State& state) {
     Side side;
     Lateness lateness;
     for (auto _ : state) {
@@ -151,8 +152,7 @@ void BM_OneShotLateness(benchmark::State& state) {
 }
 
 // A 10 ms periodic timer.
-template <class Side>
-void BM_PeriodicLateness(benchmark::State& state) {
+template <class Side> void BM_PeriodicLateness(benchmark::State& state) {
     constexpr int64_t kPeriodNs = 10000000;
     Side side;
     Lateness lateness;

@@ -56,7 +56,8 @@ INSTANTIATE_TEST_SUITE_P(
         InsertCase{"ascending", {10, 20, 30}, {{0, 10}, {1, 20}, {2, 30}}},
         InsertCase{"descending", {30, 20, 10}, {{2, 10}, {1, 20}, {0, 30}}},
         InsertCase{"equal_head", {100, 100, 100}, {{2, 100}, {1, 100}, {0, 100}}},
-        InsertCase{"equal_middle", {10, 50, 50, 90, 50}, {{0, 10}, {4, 50}, {2, 50}, {1, 50}, {3, 90}}},
+        InsertCase{
+            "equal_middle", {10, 50, 50, 90, 50}, {{0, 10}, {4, 50}, {2, 50}, {1, 50}, {3, 90}}},
         InsertCase{"equal_tail", {10, 40, 40}, {{0, 10}, {2, 40}, {1, 40}}},
         // Due ticks on both sides of the wrap of the 32-bit count.
         InsertCase{"across_wrap",

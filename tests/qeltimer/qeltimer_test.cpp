@@ -1,9 +1,9 @@
 // The timer library through its exported functions. Most tests drive the timer thread with an
 // injected tick count, so firing is exact and independent of the machine's load; a few use the
 // real tick count with generous limits.
+#include "Platform/kernel/kernel.h"
 #include "qeltimer/qeltimer.h"
 #include "qeltimer/qeltimer_testhook.h"
-#include "Platform/kernel/kernel.h"
 
 #include <gtest/gtest.h>
 
@@ -80,8 +80,8 @@ protected:
         return t;
     }
     QELTIMER MakeApc(uint32_t mode, uintptr_t argument) {
-        QELTIMER t = QelTimerCreateEx(mode | QELTIMER_MODE_APC, RecordApc, CurrentThread(),
-                                      argument);
+        QELTIMER t =
+            QelTimerCreateEx(mode | QELTIMER_MODE_APC, RecordApc, CurrentThread(), argument);
         EXPECT_NE(t, nullptr);
         timers.push_back(t);
         return t;
@@ -94,9 +94,9 @@ protected:
 // Result and last-error code of a call that must fail.
 #define EXPECT_FAILS_WITH(call, code)                                                              \
     do {                                                                                           \
-        zk::SetLastError(0);                                                                     \
+        zk::SetLastError(0);                                                                       \
         EXPECT_FALSE(call);                                                                        \
-        EXPECT_EQ(zk::GetLastError(), static_cast<uint32_t>(code));                                 \
+        EXPECT_EQ(zk::GetLastError(), static_cast<uint32_t>(code));                                \
     } while (0)
 
 TEST_F(TimerTest, VersionModesAndValidity) {
