@@ -229,6 +229,10 @@ bool CUserList::SaveTo(const std::string& path) const {
         const auto stored = EncodeUserRecord(*u);
         bytes.insert(bytes.end(), stored.begin(), stored.end());
     }
+    // A user file that may not be written is left as it is, although the rename below could
+    // replace it.
+    if (access(path.c_str(), W_OK) != 0 && errno != ENOENT)
+        return false;
     // Written beside the file and renamed over it, so that a failed write keeps the old file.
     std::string temp = path + ".XXXXXX";
     const int fd = mkstemp(temp.data());

@@ -6,7 +6,12 @@
 #include <gtest/gtest.h>
 #include <sodium.h>
 
+#include <cstdlib>
+#include <linux/capability.h>
 #include <random>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace zorvik {
 namespace {
@@ -29,6 +34,21 @@ protected:
         return r;
     }
 };
+
+// Gives up the right to write files whatever their permissions (root's), so that a write-protected
+// file cannot be written also when the tests run as root.
+bool DropFileOverride() {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct caps[2] = {};
+    if (syscall(SYS_capget, &header, caps) != 0)
+        return false;
+    for (unsigned cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER}) {
+        caps[0].effective &= ~(1u << cap);
+        caps[0].permitted &= ~(1u << cap);
+        caps[0].inheritable &= ~(1u << cap);
+    }
+    return syscall(SYS_capset, &header, caps) == 0;
+}
 
 TEST(Scramble, RoundTripsEveryLengthAlsoInPlace) {
     std::mt19937 rng(7);
@@ -142,6 +162,19 @@ TEST_F(Users, MissingFileGivesEmptyListInFirstUserModeAndUnwritableFileFails) {
     EXPECT_EQ(LoginModeFor(list), LoginMode::Login);
     EXPECT_FALSE(list.SaveTo(dir + "/missing/USER.DAT"));
     EXPECT_TRUE(test::ReadFile(dir + "/missing/USER.DAT").empty());
+}
+
+TEST_F(Users, WriteProtectedFileIsNotReplaced) {
+    const std::string path = test::MakeTempDir() + "/USER.DAT";
+    const auto stored = EncodeUserRecord(MakeUser("old", "pw"));
+    const std::string old(stored.begin(), stored.end());
+    ASSERT_TRUE(test::WriteFile(path, old));
+    ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+    CUserList list;
+    list.AddUser(MakeUser("new", "pw"));
+    EXPECT_EXIT(std::_Exit(DropFileOverride() && !list.SaveTo(path) ? 0 : 1),
+                ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(test::ReadFile(path), old);
 }
 
 TEST_F(Users, ProcessWideListLivesInTheDataDirectory) {
