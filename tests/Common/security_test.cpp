@@ -164,17 +164,31 @@ TEST_F(Users, MissingFileGivesEmptyListInFirstUserModeAndUnwritableFileFails) {
     EXPECT_TRUE(test::ReadFile(dir + "/missing/USER.DAT").empty());
 }
 
-TEST_F(Users, WriteProtectedFileIsNotReplaced) {
-    const std::string path = test::MakeTempDir() + "/USER.DAT";
-    const auto stored = EncodeUserRecord(MakeUser("old", "pw"));
-    const std::string old(stored.begin(), stored.end());
-    ASSERT_TRUE(test::WriteFile(path, old));
-    ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+// Saving goes by the rights on the user file: a write-protected file stays as it is, a writable
+// one is saved also where its directory takes no new file.
+TEST_F(Users, SavingFollowsTheRightsOnTheFile) {
+    const auto oldStored = EncodeUserRecord(MakeUser("old", "pw"));
+    const std::string old(oldStored.begin(), oldStored.end());
     CUserList list;
     list.AddUser(MakeUser("new", "pw"));
-    EXPECT_EXIT(std::_Exit(DropFileOverride() && !list.SaveTo(path) ? 0 : 1),
-                ::testing::ExitedWithCode(0), "");
-    EXPECT_EQ(test::ReadFile(path), old);
+    const auto newStored = EncodeUserRecord(*list.GetUser(0));
+    const std::string written(newStored.begin(), newStored.end());
+    struct Case {
+        mode_t file, dir;
+        bool saved;
+    } cases[] = {{0444, 0700, false}, {0644, 0500, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::oct << "file " << c.file << " dir " << c.dir);
+        const std::string dir = test::MakeTempDir();
+        const std::string path = dir + "/USER.DAT";
+        ASSERT_TRUE(test::WriteFile(path, old));
+        ASSERT_EQ(chmod(path.c_str(), c.file), 0);
+        ASSERT_EQ(chmod(dir.c_str(), c.dir), 0);
+        EXPECT_EXIT(std::_Exit(DropFileOverride() && list.SaveTo(path) == c.saved ? 0 : 1),
+                    ::testing::ExitedWithCode(0), "");
+        chmod(dir.c_str(), 0700);
+        EXPECT_EQ(test::ReadFile(path), c.saved ? written : old);
+    }
 }
 
 TEST_F(Users, ProcessWideListLivesInTheDataDirectory) {
