@@ -253,9 +253,9 @@ bool CUserList::SaveTo(const std::string& path) const {
     std::string temp = path + ".XXXXXX";
     const int fd = mkstemp(temp.data());
     if (fd < 0) {
-        // No new file can be made beside it (a directory that may not be written): the file
-        // itself is rewritten.
-        if (!exists)
+        // The directory takes no new file, but the file itself may be written: it is rewritten
+        // in place. Any other failure keeps the old file.
+        if (!exists || (errno != EACCES && errno != EPERM))
             return false;
         const int in = open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
         return in >= 0 && WriteAndClose(in, bytes);
