@@ -2,12 +2,15 @@
 
 #include "Common/langres.h"
 #include "Platform/base/dirs.h"
+#include "tests/Common/recording_ui.h"
 #include "tests/support/testenv.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace zorvik {
@@ -236,6 +239,47 @@ TEST(SettingsStore, KeyThatCanNeitherBeOpenedNorCreated) {
     SettingsTearDown();
     EXPECT_EQ(g_setBriscaCommPort, nullptr);
     EXPECT_EQ(g_keyCommonSettings, nullptr);
+}
+
+TEST(SettingsStore, DamagedDatabaseGivesDefaultsAndNoMessage) {
+    constexpr size_t kPage = 4096;
+    const struct {
+        const char* what;
+        std::function<std::string(std::string)> damage;
+    } cases[] = {
+        {"not a database", [](std::string) { return std::string(5000, 'x'); }},
+        {"header page kept, tables overwritten",
+         [](std::string db) { return db.replace(kPage, std::string::npos, db.size() - kPage, 'Z'); }},
+        {"cut inside the second page", [](std::string db) { return db.substr(0, kPage + 100); }},
+        {"header overwritten", [](std::string db) { return db.replace(16, 84, 84, '\xFF'); }},
+    };
+    for (const auto& c : cases) {
+        const std::string dir = test::MakeTempDir("config");
+        setenv(kEnvConfigDir, dir.c_str(), 1);
+        // A store with values of its own, written by a thread whose connection closes at its end.
+        std::thread([] {
+            ASSERT_NE(SettingsSetUp(kRegistryKeyStringId), 0);
+            g_setBriscaCommPort->WriteText("COM5");
+            g_setDiagImportErrors->WriteNumber(0);
+            SettingsTearDown();
+        }).join();
+        const std::string path = JoinPath(dir, kRegistryFileName);
+        const std::string db = test::ReadFile(path);
+        ASSERT_GT(db.size(), 2 * kPage) << c.what;
+        ASSERT_TRUE(test::WriteFile(path, c.damage(db))) << c.what;
+
+        test::RecordingInterface ui;
+        ASSERT_NE(SettingsSetUp(kRegistryKeyStringId), 0) << c.what;
+        EXPECT_EQ(g_setBriscaCommPort->ReadText(), "COM1") << c.what;
+        EXPECT_EQ(g_setDiagImportErrors->ReadNumber(), 1) << c.what;
+        g_setLumetraCommPort->WriteText("COM8");
+        EXPECT_EQ(g_setLumetraCommPort->ReadText(), "COM2") << c.what;
+        std::vector<uint8_t> mem{7};
+        g_setConfigData->WriteBytes({1, 2});
+        EXPECT_FALSE(g_setConfigData->ReadBytes(mem)) << c.what;
+        EXPECT_TRUE(ui.Boxes().empty()) << c.what;
+        SettingsTearDown();
+    }
 }
 
 TEST(SettingsStore, RegistryKeyNameComesFromString8) {
