@@ -57,7 +57,14 @@ std::string KeyPath(const std::string& appKey, int key) {
     return "Software\\" + appKey + "\\" + kKeyNames[key];
 }
 
-// A fresh settings database per test, the store set up with the fallback key name "ZorvikE".
+// The registry key name the store uses: string 8 once a test has loaded a language file, else the
+// fallback; so the tests do not depend on their order.
+std::string StoreKeyName() {
+    const std::string name = LoadResString(kRegistryKeyStringId);
+    return name.empty() ? kDefaultRegistryKeyName : name;
+}
+
+// A fresh settings database per test, the store set up.
 class Settings : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -69,7 +76,7 @@ protected:
     // Writes a raw value for the setting of row E.
     static void Raw(const Expected& e, DWORD type, const std::string& data) {
         HKEY key = nullptr;
-        ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, KeyPath("ZorvikE", e.key).c_str(), 0,
+        ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, KeyPath(StoreKeyName(), e.key).c_str(), 0,
                                KEY_ALL_ACCESS, &key),
                   ERROR_SUCCESS);
         ASSERT_EQ(RegSetValueEx(key, e.valueName, 0, type,
@@ -81,7 +88,7 @@ protected:
     // The raw value, "<missing>" when it does not exist.
     static std::string RawRead(int keyIndex, const char* name, DWORD* type = nullptr) {
         HKEY key = nullptr;
-        if (RegOpenKeyEx(HKEY_CURRENT_USER, KeyPath("ZorvikE", keyIndex).c_str(), 0, KEY_READ,
+        if (RegOpenKeyEx(HKEY_CURRENT_USER, KeyPath(StoreKeyName(), keyIndex).c_str(), 0, KEY_READ,
                          &key) != ERROR_SUCCESS)
             return "<no key>";
         uint8_t buf[64];
@@ -101,7 +108,7 @@ protected:
 TEST_F(Settings, FirstStartCreatesThreeKeysAndWritesNoValues) {
     for (int k = 0; k < 3; ++k) {
         HKEY key = nullptr;
-        ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, KeyPath("ZorvikE", k).c_str(), 0, KEY_READ, &key),
+        ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, KeyPath(StoreKeyName(), k).c_str(), 0, KEY_READ, &key),
                   ERROR_SUCCESS);
         DWORD values = 0;
         ASSERT_EQ(RegQueryInfoKey(key, nullptr, nullptr, &values, nullptr, nullptr), ERROR_SUCCESS);
@@ -137,7 +144,7 @@ TEST_F(Settings, AnExistingKeyKeepsItsValues) {
     g_setDialConvAreaCode->WriteText("30");
     HKEY key = nullptr;
     ASSERT_EQ(
-        RegOpenKeyEx(HKEY_CURRENT_USER, KeyPath("ZorvikE", 0).c_str(), 0, KEY_ALL_ACCESS, &key),
+        RegOpenKeyEx(HKEY_CURRENT_USER, KeyPath(StoreKeyName(), 0).c_str(), 0, KEY_ALL_ACCESS, &key),
         ERROR_SUCCESS);
     ASSERT_EQ(RegSetValueEx(key, "", 0, REG_SZ, reinterpret_cast<const uint8_t*>("mine"), 4),
               ERROR_SUCCESS);
