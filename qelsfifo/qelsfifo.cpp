@@ -86,11 +86,13 @@ struct QelSFifoRecord {
     uint32_t traceUser = 0;
     QelSFifoTraceCallback trace = nullptr;
     size_t blockSize = 0; // bytes of the block that may be touched
+    bool shared = false;
+    // A private FIFO's mutex: a plain process-local lock (the named mutex serves shared ones).
+    std::mutex privateLock;
 
     uint32_t Get(uint32_t off) const { return Get32(block + off); }
     void Put(uint32_t off, uint32_t v) { Put32(block + off, v); }
     uint32_t Mode() const { return Get(kOffMode); }
-    bool Shared() const { return (Mode() & QELSFIFO_MODE_SHARED) != 0; }
     bool EventMode() const { return (Mode() & kNotifyBits) == 0; }
     uintptr_t SignalWord(int i) const {
         uintptr_t low = Get(kOffSignal1 + 4 * i);
@@ -200,6 +202,11 @@ void Repair(QelSFifoRecord* f) {
 class Lock {
 public:
     explicit Lock(QelSFifoRecord* f) : f_(f) {
+        if (!f->shared) {
+            f->privateLock.lock();
+            held_ = true;
+            return;
+        }
         uint32_t r = zk::WaitForSingleObject(f->mutex, zk::kInfinite);
         abandoned_ = r == zk::kWaitAbandoned0;
         if (abandoned_ && f->block != nullptr)
@@ -207,8 +214,12 @@ public:
         held_ = r == zk::kWaitObject0 || abandoned_;
     }
     ~Lock() {
-        if (held_)
+        if (!held_)
+            return;
+        if (f_->shared)
             zk::ReleaseMutex(f_->mutex);
+        else
+            f_->privateLock.unlock();
     }
     Lock(const Lock&) = delete;
     Lock& operator=(const Lock&) = delete;
@@ -216,7 +227,7 @@ public:
     bool Ok() const {
         if (!held_)
             return Fail(QELSFIFO_E_RESOURCES);
-        if (f_->Shared() && !HeaderSane(f_))
+        if (f_->shared && !HeaderSane(f_))
             return Fail(QELSFIFO_E_DAMAGED);
         return true;
     }
@@ -317,7 +328,7 @@ void Publish(QelSFifoRecord* f, uint32_t at, uint32_t len) {
     f->Put(kOffWrite, write);
     if (write > f->Get(kOffEnd))
         f->Put(kOffEnd, write);
-    const uint32_t tick = zk::GetTickCount();
+    const uint32_t tick = zk::GetTickCountCoarse();
     f->Put(kOffTickWrite, tick);
     if (f->trace != nullptr)
         f->trace(f->traceUser, f->name, tick, Data(f) + at + width, len);
@@ -354,7 +365,7 @@ void RemoveOldest(QelSFifoRecord* f, uint32_t at, uint32_t len) {
     f->Put(kOffRead, at + f->Get(kOffWidth) + len);
     const uint32_t count = f->Get(kOffCount) - 1;
     f->Put(kOffCount, count);
-    f->Put(kOffTickRead, zk::GetTickCount());
+    f->Put(kOffTickRead, zk::GetTickCountCoarse());
     if (f->EventMode()) {
         if (count != 0)
             zk::SetEvent(f->dataEvent);
@@ -422,7 +433,7 @@ int WritePieces(QelSFifoHandle f, const void* d1, uint32_t l1, const void* d2, u
 // A removal between the failed attempt and the start of the wait pulses the read-done event
 // unseen; the writer therefore tries again at least every kRetrySlice ms, so that it can never
 // wait forever on a FIFO that has room. Each wait still ends the call after MILLISECONDS.
-constexpr uint32_t kRetrySlice = 10;
+constexpr uint32_t kRetrySlice = 1;
 
 int WriteWaiting(QelSFifoHandle f, const void* data, uint32_t length, uint32_t milliseconds) {
     if (!Validate(f))
@@ -496,7 +507,7 @@ bool CreateKernelObjects(QelSFifoRecord* f, uint32_t mode, const std::string& na
 }
 
 void InitHeader(QelSFifoRecord* f, uint32_t mode, uint32_t capacity, uint32_t maxLength) {
-    const uint32_t now = zk::GetTickCount();
+    const uint32_t now = zk::GetTickCountCoarse();
     f->Put(kOffReadLock, kNoLock);
     f->Put(kOffWriteLock, kNoLock);
     f->Put(kOffCapacity, capacity);
@@ -581,6 +592,7 @@ QelSFifoHandle CreateFifo(uint32_t mode, uint32_t capacity, uint32_t maxLength, 
         Fail(error);
         return nullptr;
     };
+    f->shared = shared;
     if (shared) {
         if (!SetUpShared(f, mode, capacity, maxLength, name, error))
             return fail();
@@ -597,9 +609,6 @@ QelSFifoHandle CreateFifo(uint32_t mode, uint32_t capacity, uint32_t maxLength, 
                 f->SetSignalWord(i, words[i]);
         }
         if (!CreateKernelObjects(f, mode, std::string()))
-            return fail();
-        f->mutex = zk::CreateMutex(false, nullptr);
-        if (f->mutex == nullptr)
             return fail();
     }
     Library& lib = Lib();
@@ -683,7 +692,7 @@ int QelSFifoChangeSignalMode(QelSFifoHandle f, uint32_t mask, uint32_t value,
     if (!lock.Ok())
         return 0;
     const uint32_t old = f->Mode();
-    if ((mask & ~kChangeMask) != 0 || (old & QELSFIFO_MODE_SHARED))
+    if ((mask & ~kChangeMask) != 0 || f->shared)
         return Fail(QELSFIFO_E_MODE);
     const uint32_t mode = (mask & value) | (~mask & old);
     if (__builtin_popcount(mode & kNotifyBits) > 1)
