@@ -306,6 +306,11 @@ bool TryObject(ThreadState* t, uint32_t i, KernelObject* o, SharedRegistration& 
         node->index = i;
         s->Link(node);
         *linked = true;
+        // Look again after entering: a manual-reset event may be set without its lock.
+        if (s->Acquirable(t, code) && WinState(t, code + i)) {
+            s->Take(t);
+            return true;
+        }
     }
     return false;
 }
@@ -400,6 +405,14 @@ uint32_t WaitImpl(uint32_t count, const Handle* handles, uint32_t milliseconds, 
     if (count == 1 && !early && milliseconds != 0) {
         for (int spin = 0; spin < kEventSpins && !EventLooksSet(handles[0]); ++spin)
             CpuRelax();
+    }
+    // A set manual-reset event waited for alone ends the wait without its lock (nothing is taken;
+    // an auto-reset event goes through its lock, where taking it is decided).
+    if (count == 1 && !early && flags == 0 && handles[0]->kind == KernelObject::Kind::Event &&
+        static_cast<Event*>(handles[0])->manual &&
+        static_cast<Event*>(handles[0])->signalled.load(std::memory_order_acquire)) {
+        Release(handles[0]);
+        return kWaitObject0;
     }
 
     // Entry: the first object in order that is signalled now wins; the others get a waiter entry.
@@ -649,13 +662,18 @@ Handle CreatePrivateMutex(bool initialOwner) {
 bool SetPrivateEvent(Event* e) {
     if (e->signalled.load(std::memory_order_acquire))
         return true; // already set: no waiter can be left
-    std::lock_guard g(e->lock);
     if (e->manual) {
-        e->signalled.store(true, std::memory_order_release);
+        // Set first, then look for waiters; a waiter enters itself first, then looks at the
+        // event again (TryObject), so one of the two always sees the other.
+        e->signalled.store(true, std::memory_order_seq_cst);
+        if (e->waiters.load(std::memory_order_seq_cst) == 0)
+            return true;
+        std::lock_guard g(e->lock);
         for (WaitNode* n = e->head.next; n != &e->head; n = n->next)
             SyncObject::Offer(n, n->index);
         return true;
     }
+    std::lock_guard g(e->lock);
     for (WaitNode* n = e->head.next; n != &e->head; n = n->next) {
         if (SyncObject::Offer(n, n->index))
             return true;
@@ -678,9 +696,7 @@ bool PulsePrivateEvent(Event* e) {
 }
 
 bool ResetPrivateEvent(Event* e) {
-    if (!e->signalled.load(std::memory_order_acquire))
-        return true;
-    std::lock_guard g(e->lock);
+    // Resetting wakes nobody and needs no lock.
     e->signalled.store(false, std::memory_order_release);
     return true;
 }

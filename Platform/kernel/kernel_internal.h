@@ -73,7 +73,7 @@ struct Event final : SyncObject {
         : SyncObject(Kind::Event), manual(manual), signalled(initial) {}
     bool Acquirable(ThreadState*, uint32_t& code) override {
         code = 0;
-        return signalled.load(std::memory_order_relaxed);
+        return signalled.load(std::memory_order_seq_cst);
     }
     void Take(ThreadState*) override {
         if (!manual)
