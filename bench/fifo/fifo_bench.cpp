@@ -32,7 +32,7 @@ extern char** environ;
 namespace {
 
 constexpr uint64_t kBatch = 10000; // messages per benchmark iteration
-constexpr uint32_t kCapacity = 1 << 20;
+constexpr uint32_t kCapacity = 1 << 24; // 16 MiB: the writer seldom finds the FIFO full
 constexpr uint32_t kMaxLength = 256;
 
 void FillMessage(uint8_t* m, size_t len, uint64_t i) {
