@@ -283,6 +283,12 @@ bool SharedEventTryOrRegister(KernelObject* o, ThreadState* t, uint32_t index,
                               SharedRegistration& reg) {
     SharedEventState* s = EventState(o);
     EventLock g(s);
+    // Enter first, then look: SetEvent sets without the lock and then looks for waiters, so one
+    // of the two always sees the other.
+    reg.registered = true;
+    reg.snapshot = s->pulseGen;
+    s->waiters.fetch_add(1);
+    reg.seenSeq = s->seq.load();
     if (Eligible(s, reg)) {
         if (WinState(t, index)) {
             Consume(s);
@@ -291,10 +297,6 @@ bool SharedEventTryOrRegister(KernelObject* o, ThreadState* t, uint32_t index,
         if (t->state.load(std::memory_order_acquire) != kRetry)
             return true;
     }
-    reg.registered = true;
-    reg.snapshot = s->pulseGen;
-    reg.seenSeq = s->seq.load();
-    s->waiters.fetch_add(1);
     return false;
 }
 
@@ -332,16 +334,7 @@ uint32_t SharedMutexWait(KernelObject* o, uint32_t milliseconds) {
     AddRef(o);
     int r;
     if (milliseconds == kInfinite) {
-        // Held for a moment by a running thread, the mutex is often free again after a few
-        // hundred cycles: try briefly before sleeping in the kernel.
-        r = EBUSY;
-        for (int spin = 0; spin < 100; ++spin) {
-            if ((LockWord(m) & FUTEX_TID_MASK) == 0 && (r = pthread_mutex_trylock(m)) != EBUSY)
-                break;
-            CpuRelax();
-        }
-        if (r == EBUSY)
-            r = pthread_mutex_lock(m);
+        r = pthread_mutex_lock(m);
     } else if (milliseconds == 0) {
         r = pthread_mutex_trylock(m);
     } else {
@@ -403,28 +396,33 @@ bool EventCall(Handle h, EventOp op) {
     if (h->kind != KernelObject::Kind::SharedEvent)
         return Fail(kErrorInvalidHandle);
     SharedEventState* s = EventState(h);
-    // Calls that would change nothing skip the lock.
     const uint32_t set = s->signalled.load();
-    if ((op == EventOp::Set && set) || (op == EventOp::Reset && !set) ||
-        (op == EventOp::Pulse && !set && s->waiters.load() == 0))
+    switch (op) {
+    case EventOp::Set:
+        // Without the lock: set, move the sequence on, then wake whoever has entered.
+        if (set)
+            return true;
+        s->signalled.store(1);
+        s->seq.fetch_add(1);
+        if (s->waiters.load() > 0)
+            FutexWake(&s->seq, INT_MAX, false);
         return true;
+    case EventOp::Reset:
+        if (set)
+            s->signalled.store(0);
+        return true;
+    case EventOp::Pulse:
+        break;
+    }
+    if (!set && s->waiters.load() == 0)
+        return true; // nobody waits at this moment
     uint32_t waiters;
     {
         EventLock g(s);
-        switch (op) {
-        case EventOp::Set:
-            s->signalled = 1;
-            break;
-        case EventOp::Reset:
-            s->signalled = 0;
-            return true;
-        case EventOp::Pulse:
-            ++s->pulseGen;
-            if (!s->manual && s->waiters > s->grants)
-                ++s->grants;
-            s->signalled = 0;
-            break;
-        }
+        ++s->pulseGen;
+        if (!s->manual && s->waiters > s->grants)
+            ++s->grants;
+        s->signalled = 0;
         s->seq.fetch_add(1);
         waiters = s->waiters;
     }
