@@ -26,6 +26,18 @@ namespace {
 
 void ThreadKeyDestructor(void* value);
 
+// In the child of a fork, the one thread keeps its state under its new thread id.
+void AfterFork() {
+    Root& root = TheRoot();
+    auto* t = static_cast<ThreadState*>(pthread_getspecific(root.key));
+    if (t == nullptr)
+        return;
+    std::lock_guard g(root.threadsLock);
+    root.threads.clear();
+    t->tid = static_cast<ThreadId>(gettid());
+    root.threads[t->tid.load()] = t;
+}
+
 Root* MakeRoot() {
     auto* root = new Root();
     if (pthread_key_create(&root->key, ThreadKeyDestructor) != 0)
@@ -57,11 +69,8 @@ void FinishThread(ThreadState* t) {
     for (Mutex* m : owned) {
         {
             std::lock_guard g(m->lock);
-            if (m->owner == t) {
-                m->owner = nullptr;
-                m->count = 0;
-                m->HandOver(true);
-            }
+            if (m->owner == t)
+                m->Free(true);
         }
         Release(m);
     }
@@ -92,6 +101,7 @@ Root& TheRoot() {
         Root* fresh = MakeRoot();
         if (zorvik_kernel_root_v1.compare_exchange_strong(r, fresh, std::memory_order_acq_rel)) {
             r = fresh;
+            pthread_atfork(nullptr, nullptr, AfterFork);
         } else {
             pthread_key_delete(fresh->key);
             delete fresh;
@@ -168,6 +178,7 @@ int64_t MonotonicNanos() {
 }
 
 void SyncObject::Link(WaitNode* n) {
+    waiters.fetch_add(1, std::memory_order_seq_cst);
     n->prev = head.prev;
     n->next = &head;
     head.prev->next = n;
@@ -206,14 +217,24 @@ void Mutex::Take(ThreadState* thread) {
     thread->owned.push_back(this);
 }
 
-void Mutex::HandOver(bool abandon) {
+void Mutex::Free(bool abandon) {
+    owner = nullptr;
+    count = 0;
+    if (abandon)
+        abandoned = true;
+    PokeWaiter();
+}
+
+void Mutex::PokeWaiter() {
+    if (owner != nullptr)
+        return;
     for (WaitNode* n = head.next; n != &head; n = n->next) {
-        if (Offer(n, (abandon ? kWaitAbandoned0 : 0) + n->index)) {
-            Take(n->thread);
+        uint32_t expected = kWaiting;
+        if (n->thread->state.compare_exchange_strong(expected, kRetry, std::memory_order_acq_rel)) {
+            n->thread->Wake();
             return;
         }
     }
-    abandoned = abandon;
 }
 
 namespace {
@@ -243,6 +264,71 @@ void RunApcs(ThreadState* t) {
             t->apcs.pop_front();
         }
         apc.routine(apc.argument);
+    }
+}
+
+constexpr int kEventSpins = 100;
+
+// Whether H is an event that is set now (read without its lock; only a hint).
+bool EventLooksSet(KernelObject* h) {
+    if (h->kind == KernelObject::Kind::Event)
+        return static_cast<Event*>(h)->signalled.load(std::memory_order_relaxed);
+    if (h->kind == KernelObject::Kind::SharedEvent)
+        return SharedEventLooksSet(h);
+    return true; // other kinds: no spinning
+}
+
+// Tries to take object I of the wait for T now; with NODE, enters T as its waiter when it cannot
+// (LINKED tells). True when the wait is decided (by this object or another).
+bool TryObject(ThreadState* t, uint32_t i, KernelObject* o, SharedRegistration& reg, WaitNode* node,
+               bool* linked) {
+    if (o->kind == KernelObject::Kind::SharedEvent)
+        return node != nullptr ? SharedEventTryOrRegister(o, t, i, reg)
+                               : SharedEventRetry(o, t, i, reg);
+    if (o->kind == KernelObject::Kind::Readiness) {
+        auto* r = static_cast<Readiness*>(o);
+        pollfd p{r->fd, r->events, 0};
+        return poll(&p, 1, 0) > 0 && WinState(t, i);
+    }
+    auto* s = static_cast<SyncObject*>(o);
+    std::lock_guard g(s->lock);
+    uint32_t code = 0;
+    if (s->Acquirable(t, code)) {
+        if (WinState(t, code + i)) {
+            s->Take(t);
+            return true;
+        }
+        if (t->state.load(std::memory_order_acquire) != kRetry)
+            return true;
+    }
+    if (node != nullptr) {
+        node->thread = t;
+        node->index = i;
+        s->Link(node);
+        *linked = true;
+        // Look again after entering: a manual-reset event may be set without its lock.
+        if (s->Acquirable(t, code) && WinState(t, code + i)) {
+            s->Take(t);
+            return true;
+        }
+    }
+    return false;
+}
+
+// After a wake-up to look again: the first object in order that can be taken now wins, then
+// queued APCs and messages.
+void Rescan(ThreadState* t, uint32_t count, const Handle* handles, uint32_t flags,
+            SharedRegistration* regs) {
+    for (uint32_t i = 0; i < count; ++i) {
+        if (TryObject(t, i, handles[i], regs[i], nullptr, nullptr))
+            return;
+    }
+    if (flags != 0) {
+        std::lock_guard g(t->queueLock);
+        if ((flags & kWaitAlertable) && !t->apcs.empty())
+            WinState(t, kWaitIoCompletion);
+        else if ((flags & kWaitForMessages) && !t->messages.empty())
+            WinState(t, kWaitObject0 + count);
     }
 }
 
@@ -314,41 +400,43 @@ uint32_t WaitImpl(uint32_t count, const Handle* handles, uint32_t milliseconds, 
     SharedRegistration regs[kMaximumWaitObjects];
     bool linked[kMaximumWaitObjects] = {};
 
+    // An event that a running thread of this or another process is about to set is often set
+    // within a microsecond: waiting for one event alone, look a few times before sleeping.
+    if (count == 1 && !early && milliseconds != 0) {
+        for (int spin = 0; spin < kEventSpins && !EventLooksSet(handles[0]); ++spin)
+            CpuRelax();
+    }
+    // A set manual-reset event waited for alone ends the wait without its lock (nothing is taken;
+    // an auto-reset event goes through its lock, where taking it is decided).
+    if (count == 1 && !early && flags == 0 && handles[0]->kind == KernelObject::Kind::Event &&
+        static_cast<Event*>(handles[0])->manual &&
+        static_cast<Event*>(handles[0])->signalled.load(std::memory_order_acquire)) {
+        Release(handles[0]);
+        return kWaitObject0;
+    }
+
     // Entry: the first object in order that is signalled now wins; the others get a waiter entry.
     for (uint32_t i = 0; i < count && !early; ++i) {
-        if (t->state.load(std::memory_order_acquire) != kWaiting)
+        const uint32_t st = t->state.load(std::memory_order_acquire);
+        if (st != kWaiting && st != kRetry)
             break;
-        KernelObject* o = handles[i];
-        if (o->kind == KernelObject::Kind::SharedEvent) {
-            if (SharedEventTryOrRegister(o, t, i, regs[i]))
-                break;
-            continue;
-        }
-        if (o->kind == KernelObject::Kind::Readiness) {
-            auto* r = static_cast<Readiness*>(o);
-            pollfd p{r->fd, r->events, 0};
-            if (poll(&p, 1, 0) > 0 && WinState(t, i))
-                break;
-            continue;
-        }
-        auto* s = static_cast<SyncObject*>(o);
-        std::lock_guard g(s->lock);
-        uint32_t code = 0;
-        if (s->Acquirable(t, code)) {
-            if (WinState(t, code + i))
-                s->Take(t);
+        if (TryObject(t, i, handles[i], regs[i], &nodes[i], &linked[i]))
             break;
-        }
-        nodes[i].thread = t;
-        nodes[i].index = i;
-        s->Link(&nodes[i]);
-        linked[i] = true;
     }
 
     const int64_t deadline =
         milliseconds == kInfinite ? -1 : MonotonicNanos() + int64_t(milliseconds) * 1000000;
     bool waitvMissing = false;
-    while (t->state.load(std::memory_order_acquire) == kWaiting) {
+    for (;;) {
+        const uint32_t st = t->state.load(std::memory_order_acquire);
+        if (st == kRetry) {
+            uint32_t expected = kRetry;
+            t->state.compare_exchange_strong(expected, kWaiting, std::memory_order_acq_rel);
+            Rescan(t, count, handles, flags, regs);
+            continue;
+        }
+        if (st != kWaiting)
+            break;
         int64_t left = -1;
         if (deadline >= 0) {
             left = deadline - MonotonicNanos();
@@ -431,6 +519,10 @@ uint32_t WaitImpl(uint32_t count, const Handle* handles, uint32_t milliseconds, 
             auto* s = static_cast<SyncObject*>(handles[i]);
             std::lock_guard g(s->lock);
             SyncObject::Unlink(&nodes[i]);
+            s->waiters.fetch_sub(1, std::memory_order_relaxed);
+            // A wake-up this thread may have taken without using it goes to the next waiter.
+            if (s->kind == KernelObject::Kind::Mutex)
+                static_cast<Mutex*>(s)->PokeWaiter();
         } else if (regs[i].registered) {
             SharedEventUnregister(handles[i], regs[i]);
         }
@@ -519,6 +611,13 @@ uint32_t GetTickCount() {
     return uint32_t(uint64_t(MonotonicNanos() / 1000000)) + TheRoot().tickOffset.load();
 }
 
+uint32_t GetTickCountCoarse() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+    return uint32_t(uint64_t(ts.tv_sec) * 1000 + uint64_t(ts.tv_nsec) / 1000000) +
+           TheRoot().tickOffset.load(std::memory_order_relaxed);
+}
+
 void SetTickOffset(uint32_t offset) {
     TheRoot().tickOffset.store(offset);
 }
@@ -561,34 +660,44 @@ Handle CreatePrivateMutex(bool initialOwner) {
 }
 
 bool SetPrivateEvent(Event* e) {
-    std::lock_guard g(e->lock);
+    if (e->signalled.load(std::memory_order_acquire))
+        return true; // already set: no waiter can be left
     if (e->manual) {
-        e->signalled = true;
+        // Set first, then look for waiters; a waiter enters itself first, then looks at the
+        // event again (TryObject), so one of the two always sees the other.
+        e->signalled.store(true, std::memory_order_seq_cst);
+        if (e->waiters.load(std::memory_order_seq_cst) == 0)
+            return true;
+        std::lock_guard g(e->lock);
         for (WaitNode* n = e->head.next; n != &e->head; n = n->next)
             SyncObject::Offer(n, n->index);
         return true;
     }
+    std::lock_guard g(e->lock);
     for (WaitNode* n = e->head.next; n != &e->head; n = n->next) {
         if (SyncObject::Offer(n, n->index))
             return true;
     }
-    e->signalled = true;
+    e->signalled.store(true, std::memory_order_release);
     return true;
 }
 
 bool PulsePrivateEvent(Event* e) {
+    if (!e->signalled.load(std::memory_order_acquire) &&
+        e->waiters.load(std::memory_order_seq_cst) == 0)
+        return true; // nobody waits at this moment
     std::lock_guard g(e->lock);
     for (WaitNode* n = e->head.next; n != &e->head; n = n->next) {
         if (SyncObject::Offer(n, n->index) && !e->manual)
             break;
     }
-    e->signalled = false;
+    e->signalled.store(false, std::memory_order_release);
     return true;
 }
 
 bool ResetPrivateEvent(Event* e) {
-    std::lock_guard g(e->lock);
-    e->signalled = false;
+    // Resetting wakes nobody and needs no lock.
+    e->signalled.store(false, std::memory_order_release);
     return true;
 }
 
@@ -599,14 +708,13 @@ bool ReleasePrivateMutex(Mutex* m) {
         return Fail(kErrorNotOwner);
     if (--m->count > 0)
         return true;
-    m->owner = nullptr;
     {
         std::lock_guard og(t->ownedLock);
         auto it = std::find(t->owned.begin(), t->owned.end(), m);
         if (it != t->owned.end())
             t->owned.erase(it);
     }
-    m->HandOver(false);
+    m->Free(false);
     // The reference the owner held; the handle's own reference keeps M alive here.
     m->refs.fetch_sub(1, std::memory_order_acq_rel);
     return true;

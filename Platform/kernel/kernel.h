@@ -12,7 +12,9 @@
 //   signalled), PulseEvent releases every thread waiting at that moment (one for auto-reset) and
 //   leaves the event unsignalled.
 // - Mutexes are owned by a thread and re-entrant; a mutex whose owner thread ends is abandoned:
-//   the next thread that gets it sees kWaitAbandoned0 + i.
+//   the next thread that gets it sees kWaitAbandoned0 + i. Like Win32 mutexes since Vista they
+//   are not handed over in arrival order: a release wakes one waiter to try again, and a running
+//   thread may take the mutex first (no lock convoys).
 // - Waits: WaitForMultipleObjects returns for the first object, in the given order of precedence,
 //   that is signalled on entry, or else for the first that becomes signalled; with a time-out,
 //   optionally alertable (queued APCs run, result kWaitIoCompletion) and optionally woken by a
@@ -31,7 +33,8 @@
 // - Threads are created (optionally suspended) with CreateThread, resumed with ResumeThread, joined
 //   by waiting on their handle with a time-out. Priorities use the Win32 numbers; time-critical
 //   maps to SCHED_FIFO, highest to SCHED_RR where the process may, otherwise to nice values where
-//   permitted, otherwise nothing changes (the call still succeeds).
+//   permitted, otherwise nothing changes (the call still succeeds). There is no forced
+//   termination: a thread that does not end within a bounded wait is left running (detached).
 // - APCs: QueueUserApc(routine, thread, argument) runs routine(argument) on that thread during its
 //   next alertable wait (or at once if it is in one).
 // - Thread messages: PostThreadMessage(threadId, ...) appends to the thread's queue; the thread
@@ -40,7 +43,10 @@
 //   messages into its owner thread's queue (Message::target tells which); a callback target calls
 //   a function on the posting thread (a UI target forwards with wxQueueEvent). Posting never
 //   blocks.
-// - GetTickCount: monotonic milliseconds in 32 bits that wrap.
+// - GetTickCount: monotonic milliseconds in 32 bits that wrap; GetTickCountCoarse the same at
+//   the system timer's resolution, for cheap time stamps.
+// - A wait for one event alone looks at it a few times before sleeping, since an event that a
+//   running thread is about to set is often set within a microsecond.
 //
 // The layer is compiled into each library and the program; all copies in a process share one
 // state (per-thread last error, queues, target table) through the exported symbol
@@ -100,6 +106,9 @@ inline constexpr int kThreadPriorityTimeCritical = 15;
 uint32_t GetLastError();
 void SetLastError(uint32_t code);
 uint32_t GetTickCount();
+// The same tick at the resolution of the system timer (a few milliseconds, like the Win32 tick),
+// several times cheaper: for time stamps on hot paths.
+uint32_t GetTickCountCoarse();
 // Shifts the tick count by OFFSET milliseconds for the whole process (tests of wrap-around).
 void SetTickOffset(uint32_t offset);
 

@@ -36,6 +36,8 @@ namespace detail {
 
 // State word of a thread that is not (yet) satisfied in its current wait.
 inline constexpr uint32_t kWaiting = 0xFFFFFFFEu;
+// State word of a waiter told to look at its objects again (a mutex it waits for became free).
+inline constexpr uint32_t kRetry = 0xFFFFFFFDu;
 
 struct ThreadState;
 
@@ -63,6 +65,7 @@ struct SyncObject : KernelObject {
 
     std::mutex lock;
     WaitNode head;
+    std::atomic<int> waiters{0}; // linked nodes, for calls that can skip the lock
 };
 
 struct Event final : SyncObject {
@@ -70,22 +73,26 @@ struct Event final : SyncObject {
         : SyncObject(Kind::Event), manual(manual), signalled(initial) {}
     bool Acquirable(ThreadState*, uint32_t& code) override {
         code = 0;
-        return signalled;
+        return signalled.load(std::memory_order_seq_cst);
     }
     void Take(ThreadState*) override {
         if (!manual)
-            signalled = false;
+            signalled.store(false, std::memory_order_relaxed);
     }
     const bool manual;
-    bool signalled;
+    // Changed under LOCK; read without it where an unchanged state makes a call a no-op.
+    std::atomic<bool> signalled;
 };
 
 struct Mutex final : SyncObject {
     Mutex() : SyncObject(Kind::Mutex) {}
     bool Acquirable(ThreadState* thread, uint32_t& code) override;
     void Take(ThreadState* thread) override;
-    // Under LOCK: passes the free mutex to the first waiter, or leaves it free.
-    void HandOver(bool abandon);
+    // Under LOCK: frees the mutex and wakes the first waiter to try for it (not handed over, so
+    // that a running thread may take it first and no convoy forms).
+    void Free(bool abandon);
+    // Under LOCK: wakes the first waiter if the mutex is free.
+    void PokeWaiter();
 
     ThreadState* owner = nullptr;
     uint32_t count = 0;
@@ -172,6 +179,13 @@ inline bool WinState(ThreadState* t, uint32_t result) {
     return t->state.compare_exchange_strong(expected, result, std::memory_order_acq_rel);
 }
 
+// One pause of a short spin.
+inline void CpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
 Root& TheRoot();
 ThreadState* Current();
 void AddRef(KernelObject* o);
@@ -201,6 +215,7 @@ struct SharedRegistration {
     bool registered = false;
 };
 std::atomic<uint32_t>* SharedEventSeq(KernelObject* o);
+bool SharedEventLooksSet(KernelObject* o);
 // Under the event's own lock: acquire now, else register (REG). True when the state word was won.
 bool SharedEventTryOrRegister(KernelObject* o, ThreadState* t, uint32_t index,
                               SharedRegistration& reg);

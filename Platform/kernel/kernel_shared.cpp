@@ -176,8 +176,9 @@ struct SharedEventState {
     pthread_mutex_t lock;
     std::atomic<uint32_t> seq;
     uint32_t manual;
-    uint32_t signalled;
-    uint32_t waiters;
+    // Changed under LOCK; read without it where an unchanged state makes a call a no-op.
+    std::atomic<uint32_t> signalled;
+    std::atomic<uint32_t> waiters;
     uint32_t pulseGen; // moved on by every pulse
     uint32_t grants;   // releases an auto-reset pulse still owes to a thread waiting at that time
 };
@@ -274,19 +275,28 @@ std::atomic<uint32_t>* SharedEventSeq(KernelObject* o) {
     return &EventState(o)->seq;
 }
 
+bool SharedEventLooksSet(KernelObject* o) {
+    return EventState(o)->signalled.load(std::memory_order_relaxed) != 0;
+}
+
 bool SharedEventTryOrRegister(KernelObject* o, ThreadState* t, uint32_t index,
                               SharedRegistration& reg) {
     SharedEventState* s = EventState(o);
     EventLock g(s);
-    if (Eligible(s, reg)) {
-        if (WinState(t, index))
-            Consume(s);
-        return true;
-    }
+    // Enter first, then look: SetEvent sets without the lock and then looks for waiters, so one
+    // of the two always sees the other.
     reg.registered = true;
     reg.snapshot = s->pulseGen;
+    s->waiters.fetch_add(1);
     reg.seenSeq = s->seq.load();
-    ++s->waiters;
+    if (Eligible(s, reg)) {
+        if (WinState(t, index)) {
+            Consume(s);
+            return true;
+        }
+        if (t->state.load(std::memory_order_acquire) != kRetry)
+            return true;
+    }
     return false;
 }
 
@@ -307,10 +317,15 @@ void SharedEventUnregister(KernelObject* o, SharedRegistration& reg) {
     SharedEventState* s = EventState(o);
     EventLock g(s);
     if (s->waiters > 0)
-        --s->waiters;
+        s->waiters.fetch_sub(1);
     if (s->grants > s->waiters)
         s->grants = s->waiters;
     reg.registered = false;
+}
+
+// The robust futex word of a pthread mutex: the owner's thread id and flags (kernel ABI).
+uint32_t LockWord(pthread_mutex_t* m) {
+    return __atomic_load_n(reinterpret_cast<uint32_t*>(&m->__data.__lock), __ATOMIC_RELAXED);
 }
 
 uint32_t SharedMutexWait(KernelObject* o, uint32_t milliseconds) {
@@ -381,23 +396,33 @@ bool EventCall(Handle h, EventOp op) {
     if (h->kind != KernelObject::Kind::SharedEvent)
         return Fail(kErrorInvalidHandle);
     SharedEventState* s = EventState(h);
+    const uint32_t set = s->signalled.load();
+    switch (op) {
+    case EventOp::Set:
+        // Without the lock: set, move the sequence on, then wake whoever has entered.
+        if (set)
+            return true;
+        s->signalled.store(1);
+        s->seq.fetch_add(1);
+        if (s->waiters.load() > 0)
+            FutexWake(&s->seq, INT_MAX, false);
+        return true;
+    case EventOp::Reset:
+        if (set)
+            s->signalled.store(0);
+        return true;
+    case EventOp::Pulse:
+        break;
+    }
+    if (!set && s->waiters.load() == 0)
+        return true; // nobody waits at this moment
     uint32_t waiters;
     {
         EventLock g(s);
-        switch (op) {
-        case EventOp::Set:
-            s->signalled = 1;
-            break;
-        case EventOp::Reset:
-            s->signalled = 0;
-            return true;
-        case EventOp::Pulse:
-            ++s->pulseGen;
-            if (!s->manual && s->waiters > s->grants)
-                ++s->grants;
-            s->signalled = 0;
-            break;
-        }
+        ++s->pulseGen;
+        if (!s->manual && s->waiters > s->grants)
+            ++s->grants;
+        s->signalled = 0;
         s->seq.fetch_add(1);
         waiters = s->waiters;
     }
@@ -439,11 +464,8 @@ bool ReleaseMutex(Handle mutex) {
         return Fail(kErrorInvalidHandle);
     auto* m = &reinterpret_cast<SharedMutexState*>(static_cast<SharedObject*>(mutex)->seg.Object())
                    ->mutex;
-    // The robust futex word holds the owner's thread id (kernel ABI); a thread that does not own
-    // the mutex is refused before unlocking.
-    const uint32_t word =
-        __atomic_load_n(reinterpret_cast<uint32_t*>(&m->__data.__lock), __ATOMIC_RELAXED);
-    if ((word & FUTEX_TID_MASK) != uint32_t(gettid()))
+    // A thread that does not own the mutex is refused before unlocking.
+    if ((LockWord(m) & FUTEX_TID_MASK) != Current()->tid.load(std::memory_order_relaxed))
         return Fail(kErrorNotOwner);
     return pthread_mutex_unlock(m) == 0 ? true : Fail(kErrorNotOwner);
 }

@@ -242,6 +242,34 @@ TEST(KernelMutex, OwnerEndingAbandonsItToTheNextWaiter) {
     EXPECT_TRUE(zk::ReleaseMutex(m));
 }
 
+TEST(KernelMutex, ExcludesUnderContentionAlsoInsideMultipleWaits) {
+    zk::Handle m = zk::CreateMutex(false);
+    zk::Handle never = zk::CreateEvent(true, false);
+    Closer c1{m}, c2{never};
+    constexpr int kThreads = 6, kRounds = 3000;
+    long counter = 0; // guarded by m only
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kThreads; ++i)
+        threads.emplace_back([&, i] {
+            zk::Handle set[] = {never, m};
+            for (int r = 0; r < kRounds; ++r) {
+                uint32_t got = (i % 2) ? zk::WaitForMultipleObjects(2, set, 10000)
+                                       : zk::WaitForSingleObject(m, 10000);
+                if (got != ((i % 2) ? zk::kWaitObject0 + 1 : zk::kWaitObject0)) {
+                    ++wrong;
+                    return;
+                }
+                ++counter;
+                zk::ReleaseMutex(m);
+            }
+        });
+    for (auto& t : threads)
+        t.join();
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_EQ(counter, long(kThreads) * kRounds);
+}
+
 std::atomic<int> gRuns{0};
 uint32_t CountRun(void* arg) {
     ++gRuns;
