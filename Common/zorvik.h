@@ -8,6 +8,10 @@
 
 namespace zorvik {
 
+// Full file name of the module (of the program itself for nullptr or the handle of
+// dlopen(nullptr)); MODULE is a handle from dlopen. Empty when it cannot be obtained.
+std::string GetModuleFileName(const void* module = nullptr);
+
 // Directory of the module (of the program itself for nullptr), without a trailing slash; the whole
 // name when it has no slash, empty when the file name cannot be obtained. MODULE is a handle from
 // dlopen.
