@@ -12,11 +12,10 @@
 
 namespace zorvik {
 
-wxBEGIN_EVENT_TABLE(CSplashDlg, wxDialog)
-    EVT_TIMER(kSplashTimerId, CSplashDlg::OnTimer)
-wxEND_EVENT_TABLE()
+wxBEGIN_EVENT_TABLE(CSplashDlg, wxDialog) EVT_TIMER(kSplashTimerId, CSplashDlg::OnTimer)
+    EVT_SIZE(CSplashDlg::OnSize) wxEND_EVENT_TABLE()
 
-int CSplashDlg::DisplayMilliseconds() {
+        int CSplashDlg::DisplayMilliseconds() {
     const char* test = std::getenv("ZORVIK_TEST");
     const char* ms = std::getenv("ZORVIK_SPLASH_MS");
     if (test && *test && ms && *ms) {
@@ -31,13 +30,23 @@ bool CSplashDlg::Create(wxWindow* parent) {
     if (!LoadDialogResource(this, parent, IDD_SPLASH))
         return false;
     Fit();
-    // The centre of the screen: screen size minus own size, halved.
-    wxRect screen = wxDisplay(static_cast<unsigned>(0)).GetGeometry();
-    wxSize own = GetSize();
-    Move(screen.x + (screen.width - own.x) / 2, screen.y + (screen.height - own.y) / 2);
+    MoveToScreenCentre();
     m_timer.SetOwner(this, kSplashTimerId);
     m_timer.StartOnce(DisplayMilliseconds());
     return true;
+}
+
+void CSplashDlg::MoveToScreenCentre() {
+    // Screen size minus own size, halved; the size stays as it is.
+    wxRect screen = wxDisplay(static_cast<unsigned>(0)).GetGeometry();
+    wxSize own = GetSize();
+    Move(screen.x + (screen.width - own.x) / 2, screen.y + (screen.height - own.y) / 2);
+}
+
+// The window system may settle the size only when the screen is shown; it stays centred.
+void CSplashDlg::OnSize(wxSizeEvent& event) {
+    MoveToScreenCentre();
+    event.Skip();
 }
 
 void CSplashDlg::OnTimer(wxTimerEvent&) {

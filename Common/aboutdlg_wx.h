@@ -17,6 +17,8 @@ public:
     static int DisplayMilliseconds();
 
 private:
+    void MoveToScreenCentre();
+    void OnSize(wxSizeEvent& event);
     void OnTimer(wxTimerEvent& event);
 
     wxTimer m_timer;

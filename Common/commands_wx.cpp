@@ -69,7 +69,9 @@ constexpr CommandEntry kCommands[] = {
 
 } // namespace
 
-std::span<const CommandEntry> Commands() { return kCommands; }
+std::span<const CommandEntry> Commands() {
+    return kCommands;
+}
 
 const CommandEntry* FindCommand(uint32_t command) {
     for (const CommandEntry& e : kCommands) {

@@ -47,8 +47,8 @@ bool CMainFrame::Create() {
 }
 
 bool CMainFrame::CreateToolBarFromResource() {
-    m_wndToolBar = CreateToolBar(wxTB_FLAT | wxTB_HORIZONTAL | wxTB_TOP,
-                                 WxIdFromCommand(ID_VIEW_TOOLBAR));
+    m_wndToolBar =
+        CreateToolBar(wxTB_FLAT | wxTB_HORIZONTAL | wxTB_TOP, WxIdFromCommand(ID_VIEW_TOOLBAR));
     if (!m_wndToolBar)
         return false;
     if (!LoadToolBarResource(m_wndToolBar, IDR_MAINFRAME)) {
@@ -61,8 +61,8 @@ bool CMainFrame::CreateToolBarFromResource() {
 }
 
 bool CMainFrame::CreateStatusBarPanes() {
-    m_wndStatusBar = CreateStatusBar(kPaneCount, wxSTB_DEFAULT_STYLE,
-                                     WxIdFromCommand(ID_VIEW_STATUS_BAR));
+    m_wndStatusBar =
+        CreateStatusBar(kPaneCount, wxSTB_DEFAULT_STYLE, WxIdFromCommand(ID_VIEW_STATUS_BAR));
     if (!m_wndStatusBar)
         return false;
     // Pane 0 takes the rest; the user pane and the indicators are sized for their texts.
@@ -127,6 +127,8 @@ void CMainFrame::OnUpdateViewStatusBar(wxUpdateUIEvent& event) {
     event.Check(m_wndStatusBar && m_wndStatusBar->IsShown());
 }
 
-void CMainFrame::OnExit(wxCommandEvent&) { Close(); }
+void CMainFrame::OnExit(wxCommandEvent&) {
+    Close();
+}
 
 } // namespace zorvik

@@ -67,7 +67,7 @@ enum : uint32_t {
     ID_APP_EXIT = 57665,
     ID_HELP_INDEX = 57666,
     ID_HELP = 57670,
-    ID_VIEW_TOOLBAR = 59392,   // also the toolbar's control identifier
+    ID_VIEW_TOOLBAR = 59392,    // also the toolbar's control identifier
     ID_VIEW_STATUS_BAR = 59393, // also the status bar's control identifier
     ID_VIEW_LIST = 59410,
     ID_INDICATOR_CAPS = 59137,

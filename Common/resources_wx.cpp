@@ -49,7 +49,9 @@ public:
     }
 };
 
-wxString XrcName(uint32_t id) { return wxString::Format("%u", id); }
+wxString XrcName(uint32_t id) {
+    return wxString::Format("%u", id);
+}
 
 // The lines of a text resource.
 std::vector<std::string> ResourceLines(const char* kind, uint32_t id) {
@@ -68,7 +70,8 @@ wxString FromCp1252(std::string_view text) {
     out.reserve(text.size());
     for (unsigned char c : text) {
         if (c >= 0x80 && c < 0xA0)
-            out += wxUniChar(kCp1252High[c - 0x80] ? static_cast<unsigned>(kCp1252High[c - 0x80]) : 0x3Fu);
+            out += wxUniChar(kCp1252High[c - 0x80] ? static_cast<unsigned>(kCp1252High[c - 0x80])
+                                                   : 0x3Fu);
         else
             out += wxUniChar(static_cast<unsigned>(c));
     }
@@ -94,7 +97,9 @@ std::string ToCp1252(const wxString& text) {
     return out;
 }
 
-wxString ResString(uint32_t id) { return FromCp1252(LoadResString(id)); }
+wxString ResString(uint32_t id) {
+    return FromCp1252(LoadResString(id));
+}
 
 wxString ResStringPart(uint32_t id, size_t index) {
     wxString s = ResString(id);
@@ -155,10 +160,11 @@ wxMenuBar* LoadMenuBarResource(uint32_t id) {
             const CommandEntry* entry = FindCommand(static_cast<uint32_t>(command));
             if (!entry)
                 return nullptr;
-            wxString label = tab == std::string::npos ? wxString() : FromCp1252(rest.substr(tab + 1));
-            wxMenuItem* item = open.back().first->Append(
-                entry->wxId, label, ResStringPart(entry->command, 0),
-                entry->checkable ? wxITEM_CHECK : wxITEM_NORMAL);
+            wxString label =
+                tab == std::string::npos ? wxString() : FromCp1252(rest.substr(tab + 1));
+            wxMenuItem* item =
+                open.back().first->Append(entry->wxId, label, ResStringPart(entry->command, 0),
+                                          entry->checkable ? wxITEM_CHECK : wxITEM_NORMAL);
             item->Enable(entry->available);
         } else if (word == "SEPARATOR" && !open.empty()) {
             open.back().first->AppendSeparator();

@@ -14,7 +14,8 @@ namespace zorvik {
 
 InterfaceLanguage ChooseInterfaceLanguage(LANGID threadLanguage) {
     if (PRIMARYLANGID(threadLanguage) == LANG_GERMAN)
-        return {true, kLanguageFileGerman, "ManualCG.hlp", "Sprach-DLL konnte nicht gefunden werden."};
+        return {true, kLanguageFileGerman, "ManualCG.hlp",
+                "Sprach-DLL konnte nicht gefunden werden."};
     return {false, kLanguageFileEnglish, "ManualCE.hlp", "Language-DLL could not be found."};
 }
 

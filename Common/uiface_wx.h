@@ -15,8 +15,7 @@ public:
 
 protected:
     // Shows the box on the main thread and returns the button pressed (IDOK, IDCANCEL, ...).
-    virtual int ShowMessageBox(const std::string& caption, const std::string& text,
-                               unsigned style);
+    virtual int ShowMessageBox(const std::string& caption, const std::string& text, unsigned style);
 };
 
 // The wx style of a message box of STYLE (buttons and icon), and the result of a wx button id.

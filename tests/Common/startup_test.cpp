@@ -47,7 +47,9 @@ template <class Info> std::string LocaleName(const Info& info) {
 }
 
 // A fresh log for one test.
-void UseFreshStateDirectory() { setenv(kEnvStateDir, test::MakeTempDir("state").c_str(), 1); }
+void UseFreshStateDirectory() {
+    setenv(kEnvStateDir, test::MakeTempDir("state").c_str(), 1);
+}
 
 struct LanguageCase {
     const char* locale;

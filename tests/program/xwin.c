@@ -1,0 +1,79 @@
+/* Helper of the whole-program tests, doing what a window manager would:
+ *   zorvik_xwin wait TITLE SECONDS   waits until a viewable top-level window named TITLE exists
+ *   zorvik_xwin close TITLE          asks that window to close (WM_DELETE_WINDOW)
+ * Exit status 0 on success. */
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <time.h>
+
+/* A viewable window named TITLE among the children of PARENT, down to DEPTH levels; 0 if none. */
+static Window find_window(Display* dpy, Window parent, const char* title, int depth) {
+    Window root, up, *children = NULL, found = 0;
+    unsigned int n = 0, i;
+    if (!XQueryTree(dpy, parent, &root, &up, &children, &n))
+        return 0;
+    for (i = 0; i < n && !found; ++i) {
+        char* name = NULL;
+        XWindowAttributes attrs;
+        if (XFetchName(dpy, children[i], &name) && name) {
+            if (strcmp(name, title) == 0 && XGetWindowAttributes(dpy, children[i], &attrs) &&
+                attrs.map_state == IsViewable)
+                found = children[i];
+            XFree(name);
+        }
+        if (!found && depth > 1)
+            found = find_window(dpy, children[i], title, depth - 1);
+    }
+    if (children)
+        XFree(children);
+    return found;
+}
+
+static double now(void) {
+    struct timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return ts.tv_sec + ts.tv_nsec / 1e9;
+}
+
+int main(int argc, char** argv) {
+    Display* dpy;
+    Window w = 0;
+    if (argc < 3 || (strcmp(argv[1], "wait") != 0 && strcmp(argv[1], "close") != 0)) {
+        fprintf(stderr, "usage: %s wait TITLE SECONDS | close TITLE\n", argv[0]);
+        return 2;
+    }
+    dpy = XOpenDisplay(NULL);
+    if (!dpy) {
+        fprintf(stderr, "%s: cannot open the display\n", argv[0]);
+        return 2;
+    }
+    if (strcmp(argv[1], "wait") == 0) {
+        double end = now() + (argc > 3 ? atof(argv[3]) : 10.0);
+        while (!(w = find_window(dpy, DefaultRootWindow(dpy), argv[2], 3)) && now() < end) {
+            struct timespec pause = {0, 50 * 1000 * 1000};
+            nanosleep(&pause, NULL);
+        }
+    } else {
+        w = find_window(dpy, DefaultRootWindow(dpy), argv[2], 3);
+        if (w) {
+            XEvent ev;
+            memset(&ev, 0, sizeof ev);
+            ev.xclient.type = ClientMessage;
+            ev.xclient.window = w;
+            ev.xclient.message_type = XInternAtom(dpy, "WM_PROTOCOLS", False);
+            ev.xclient.format = 32;
+            ev.xclient.data.l[0] = (long)XInternAtom(dpy, "WM_DELETE_WINDOW", False);
+            ev.xclient.data.l[1] = CurrentTime;
+            XSendEvent(dpy, w, False, NoEventMask, &ev);
+            XFlush(dpy);
+        }
+    }
+    XCloseDisplay(dpy);
+    if (!w)
+        fprintf(stderr, "%s: no window \"%s\"\n", argv[0], argv[2]);
+    return w ? 0 : 1;
+}
