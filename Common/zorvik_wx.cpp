@@ -9,6 +9,7 @@
 #include "Common/settings.h"
 
 #include <wx/dialog.h>
+#include <wx/evtloop.h>
 
 namespace zorvik {
 
@@ -21,6 +22,9 @@ CZorvikApp::~CZorvikApp() {
 }
 
 bool CZorvikApp::OnInit() {
+    m_closeRetry.SetOwner(this);
+    Bind(
+        wxEVT_TIMER, [this](wxTimerEvent&) { CloseMainFrame(); }, m_closeRetry.GetId());
     // The base class would parse the command line, which the program does not evaluate.
     m_userInterface = std::make_unique<CWxUserInterface>();
     SetUserInterface(m_userInterface.get());
@@ -97,17 +101,22 @@ void CZorvikApp::RequestTerminate() {
 }
 
 void CZorvikApp::CloseMainFrame() {
-    if (m_mainFrame && !m_exiting) {
+    if (!m_mainFrame || m_exiting)
+        return;
+    // Destroying the frame destroys its dialogs, so it waits until every modal loop has
+    // returned: a dialog ended with EndModal is gone only when its ShowModal is back.
+    wxEventLoopBase* active = wxEventLoopBase::GetActive();
+    if (active && active != GetMainLoop()) {
         for (wxWindow* w : wxTopLevelWindows) {
             auto* dialog = dynamic_cast<wxDialog*>(w);
-            if (dialog && dialog->IsModal()) {
+            if (dialog && dialog->IsModal())
                 dialog->EndModal(wxID_CANCEL);
-                CallAfter([this] { CloseMainFrame(); });
-                return;
-            }
         }
-        m_mainFrame->Close(true);
+        // A timer, not a queued call: queued calls would be run again before the loop returns.
+        m_closeRetry.StartOnce(20);
+        return;
     }
+    m_mainFrame->Close(true);
 }
 
 void CZorvikApp::OnAppAbout(wxCommandEvent&) {

@@ -7,6 +7,7 @@
 #include "Common/uiface_wx.h"
 
 #include <wx/app.h>
+#include <wx/timer.h>
 
 #include <cstdint>
 #include <memory>
@@ -54,6 +55,7 @@ private:
     CAboutDlg* m_aboutDlg = nullptr;
     std::unique_ptr<CWxUserInterface> m_userInterface;
     CTermSignalWatch m_termWatch;
+    wxTimer m_closeRetry;
     bool m_terminateRequested = false;
     bool m_exiting = false;
 };

@@ -202,7 +202,9 @@ TEST(WxUserInterface, StylesAndResultsMapToWx) {
     EXPECT_EQ(MessageBoxResultFromWx(wxID_NONE, MB_YESNOCANCEL), IDCANCEL);
 }
 
-class ProgramExitTest : public ::testing::TestWithParam<bool> {};
+enum class ExitWay { kSigTerm, kWindowClose, kSigTermDuringAbout };
+
+class ProgramExitTest : public ::testing::TestWithParam<ExitWay> {};
 
 // The whole start in this process, then the end by SIGTERM or by closing the main window.
 TEST_P(ProgramExitTest, EndsThroughTheExitSteps) {
@@ -214,10 +216,22 @@ TEST_P(ProgramExitTest, EndsThroughTheExitSteps) {
     ASSERT_TRUE(app.OnInit());
     ASSERT_NE(app.MainFrame(), nullptr);
     EXPECT_TRUE(app.MainFrame()->IsShown());
-    if (GetParam())
+    switch (GetParam()) {
+    case ExitWay::kSigTerm:
         app.CallAfter([] { std::raise(SIGTERM); });
-    else
+        break;
+    case ExitWay::kWindowClose:
         app.CallAfter([&] { app.MainFrame()->Close(); });
+        break;
+    case ExitWay::kSigTermDuringAbout:
+        // The signal arrives while the modal About dialog runs.
+        app.CallAfter([&] {
+            app.CallAfter([] { std::raise(SIGTERM); });
+            wxCommandEvent about(wxEVT_MENU, WxIdFromCommand(ID_APP_ABOUT));
+            app.ProcessEvent(about);
+        });
+        break;
+    }
     app.OnRun();
     app.OnExit();
 
@@ -233,9 +247,18 @@ TEST_P(ProgramExitTest, EndsThroughTheExitSteps) {
     EXPECT_NE(log.find("ZorvkCE.dll Version: "), std::string::npos);
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, ProgramExitTest, ::testing::Values(true, false),
+INSTANTIATE_TEST_SUITE_P(Ways, ProgramExitTest,
+                         ::testing::Values(ExitWay::kSigTerm, ExitWay::kWindowClose,
+                                           ExitWay::kSigTermDuringAbout),
                          [](const auto& info) {
-                             return std::string(info.param ? "SigTerm" : "WindowClose");
+                             switch (info.param) {
+                             case ExitWay::kSigTerm:
+                                 return std::string("SigTerm");
+                             case ExitWay::kWindowClose:
+                                 return std::string("WindowClose");
+                             default:
+                                 return std::string("SigTermDuringAbout");
+                             }
                          });
 
 } // namespace
