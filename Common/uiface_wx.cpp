@@ -5,6 +5,7 @@
 
 #include <wx/app.h>
 #include <wx/msgdlg.h>
+#include <wx/generic/msgdlgg.h>
 #include <wx/thread.h>
 
 #include <future>
@@ -56,7 +57,9 @@ int MessageBoxResultFromWx(int wxResult, unsigned style) {
     case wxID_NO:
         return IDNO;
     case wxID_CANCEL:
-        return IDCANCEL;
+        if ((style & MB_TYPEMASK) == MB_OKCANCEL || (style & MB_TYPEMASK) == MB_YESNOCANCEL)
+            return IDCANCEL;
+        return DefaultMessageBoxAnswer(style);
     default:
         return DefaultMessageBoxAnswer(style);
     }
@@ -83,7 +86,8 @@ int CWxUserInterface::ShowMessageBox(const std::string& caption, const std::stri
     wxString title = caption.empty() ? ResString(IDR_MAINFRAME) : FromCp1252(caption);
     if (title.empty())
         title = "ZorvikE";
-    wxMessageDialog box(owner, FromCp1252(text), title, WxMessageBoxStyle(style));
+    // The generic box is an ordinary wx dialog, so that SIGTERM can end it like every other.
+    wxGenericMessageDialog box(owner, FromCp1252(text), title, WxMessageBoxStyle(style));
     return MessageBoxResultFromWx(box.ShowModal(), style);
 }
 

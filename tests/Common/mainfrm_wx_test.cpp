@@ -198,8 +198,10 @@ TEST(WxUserInterface, StylesAndResultsMapToWx) {
     EXPECT_EQ(MessageBoxResultFromWx(wxID_YES, MB_YESNO), IDYES);
     EXPECT_EQ(MessageBoxResultFromWx(wxID_NO, MB_YESNO), IDNO);
     EXPECT_EQ(MessageBoxResultFromWx(wxID_CANCEL, MB_OKCANCEL), IDCANCEL);
-    // A box closed without a button gives the non-destructive answer.
+    // A box closed without its buttons (SIGTERM) gives the non-destructive answer.
     EXPECT_EQ(MessageBoxResultFromWx(wxID_NONE, MB_YESNOCANCEL), IDCANCEL);
+    EXPECT_EQ(MessageBoxResultFromWx(wxID_CANCEL, MB_YESNO), IDNO);
+    EXPECT_EQ(MessageBoxResultFromWx(wxID_CANCEL, MB_OK), IDOK);
 }
 
 enum class ExitWay { kSigTerm, kWindowClose, kSigTermDuringAbout };
