@@ -4,8 +4,8 @@
 #include "Common/resources_wx.h"
 
 #include <wx/app.h>
-#include <wx/msgdlg.h>
 #include <wx/generic/msgdlgg.h>
+#include <wx/msgdlg.h>
 #include <wx/thread.h>
 
 #include <future>

@@ -39,6 +39,8 @@ int CZorvikApp::OnExit() {
 }
 
 bool CZorvikApp::InitInstance() {
+    m_exiting = false;
+    m_terminateRequested = false;
     // Log marks, language, help file path, language file, module report.
     if (!BeginStartUp(m_start))
         return false;

@@ -214,6 +214,8 @@ TEST_P(ProgramExitTest, EndsThroughTheExitSteps) {
     unsetenv("LC_ALL");
     unsetenv("LC_MESSAGES");
     setenv("LANG", "en_US.UTF-8", 1);
+    // A start that failed would show its message box; make sure the file is there first.
+    ASSERT_TRUE(LoadLanguage(kLanguageFileEnglish));
     auto& app = static_cast<CZorvikApp&>(*wxTheApp);
     ASSERT_TRUE(app.OnInit());
     ASSERT_NE(app.MainFrame(), nullptr);

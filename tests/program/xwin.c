@@ -1,7 +1,9 @@
 /* Helper of the whole-program tests, doing what a window manager would:
- *   zorvik_xwin wait TITLE SECONDS   waits until a viewable top-level window named TITLE exists
- *   zorvik_xwin close TITLE          asks that window to close (WM_DELETE_WINDOW)
+ *   zorvik_xwin wait PID TITLE SECONDS   waits until process PID shows a viewable window TITLE
+ *   zorvik_xwin close PID TITLE          asks that window to close (WM_DELETE_WINDOW)
+ * Windows of other processes (tests run side by side on one display) are left alone.
  * Exit status 0 on success. */
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -10,8 +12,25 @@
 #include <string.h>
 #include <time.h>
 
-/* A viewable window named TITLE among the children of PARENT, down to DEPTH levels; 0 if none. */
-static Window find_window(Display* dpy, Window parent, const char* title, int depth) {
+/* The process that owns window W (_NET_WM_PID), or 0. */
+static long window_pid(Display* dpy, Window w) {
+    Atom type;
+    int format;
+    unsigned long count, left;
+    unsigned char* data = NULL;
+    long pid = 0;
+    if (XGetWindowProperty(dpy, w, XInternAtom(dpy, "_NET_WM_PID", False), 0, 1, False,
+                           XA_CARDINAL, &type, &format, &count, &left, &data) == Success &&
+        data && count == 1 && format == 32)
+        pid = *(long*)data;
+    if (data)
+        XFree(data);
+    return pid;
+}
+
+/* A viewable window named TITLE of process PID among the children of PARENT, down to DEPTH
+ * levels; 0 if none. */
+static Window find_window(Display* dpy, Window parent, long pid, const char* title, int depth) {
     Window root, up, *children = NULL, found = 0;
     unsigned int n = 0, i;
     if (!XQueryTree(dpy, parent, &root, &up, &children, &n))
@@ -20,13 +39,13 @@ static Window find_window(Display* dpy, Window parent, const char* title, int de
         char* name = NULL;
         XWindowAttributes attrs;
         if (XFetchName(dpy, children[i], &name) && name) {
-            if (strcmp(name, title) == 0 && XGetWindowAttributes(dpy, children[i], &attrs) &&
-                attrs.map_state == IsViewable)
+            if (strcmp(name, title) == 0 && window_pid(dpy, children[i]) == pid &&
+                XGetWindowAttributes(dpy, children[i], &attrs) && attrs.map_state == IsViewable)
                 found = children[i];
             XFree(name);
         }
         if (!found && depth > 1)
-            found = find_window(dpy, children[i], title, depth - 1);
+            found = find_window(dpy, children[i], pid, title, depth - 1);
     }
     if (children)
         XFree(children);
@@ -42,23 +61,27 @@ static double now(void) {
 int main(int argc, char** argv) {
     Display* dpy;
     Window w = 0;
-    if (argc < 3 || (strcmp(argv[1], "wait") != 0 && strcmp(argv[1], "close") != 0)) {
-        fprintf(stderr, "usage: %s wait TITLE SECONDS | close TITLE\n", argv[0]);
+    long pid;
+    const char* title;
+    if (argc < 4 || (strcmp(argv[1], "wait") != 0 && strcmp(argv[1], "close") != 0)) {
+        fprintf(stderr, "usage: %s wait PID TITLE SECONDS | close PID TITLE\n", argv[0]);
         return 2;
     }
+    pid = atol(argv[2]);
+    title = argv[3];
     dpy = XOpenDisplay(NULL);
     if (!dpy) {
         fprintf(stderr, "%s: cannot open the display\n", argv[0]);
         return 2;
     }
     if (strcmp(argv[1], "wait") == 0) {
-        double end = now() + (argc > 3 ? atof(argv[3]) : 10.0);
-        while (!(w = find_window(dpy, DefaultRootWindow(dpy), argv[2], 3)) && now() < end) {
+        double end = now() + (argc > 4 ? atof(argv[4]) : 10.0);
+        while (!(w = find_window(dpy, DefaultRootWindow(dpy), pid, title, 3)) && now() < end) {
             struct timespec pause = {0, 50 * 1000 * 1000};
             nanosleep(&pause, NULL);
         }
     } else {
-        w = find_window(dpy, DefaultRootWindow(dpy), argv[2], 3);
+        w = find_window(dpy, DefaultRootWindow(dpy), pid, title, 3);
         if (w) {
             XEvent ev;
             memset(&ev, 0, sizeof ev);
@@ -74,6 +97,6 @@ int main(int argc, char** argv) {
     }
     XCloseDisplay(dpy);
     if (!w)
-        fprintf(stderr, "%s: no window \"%s\"\n", argv[0], argv[2]);
+        fprintf(stderr, "%s: no window \"%s\" of process %ld\n", argv[0], title, pid);
     return w ? 0 : 1;
 }
