@@ -22,8 +22,8 @@ fail() {
 
 mkdir -p "$root/state" "$root/data" "$root/config"
 export ZORVIK_STATE_DIR=$root/state ZORVIK_DATA_DIR=$root/data ZORVIK_CONFIG_DIR=$root/config
-export HOME=$root ZORVIK_TEST=1 ZORVIK_SPLASH_MS=300 LANG=de_DE.UTF-8
-unset LC_ALL LC_MESSAGES XDG_CONFIG_HOME XDG_STATE_HOME XDG_DATA_HOME ZORVIK_PROGRAM_DIR
+export HOME=$root ZORVIK_TEST=1 ZORVIK_SPLASH_MS=300
+unset LANG LC_ALL LC_MESSAGES XDG_CONFIG_HOME XDG_STATE_HOME XDG_DATA_HOME ZORVIK_PROGRAM_DIR
 
 if [ "$mode" = missing ]; then
     mkdir -p "$root/program"
@@ -31,7 +31,7 @@ if [ "$mode" = missing ]; then
     program=$root/program/$(basename "$program")
 fi
 
-"$program" >"$root/out.txt" 2>&1 &
+LANG=de_DE.UTF-8 "$program" >"$root/out.txt" 2>&1 &
 pid=$!
 "$xwin" wait "$pid" ZorvikE 30 || fail "the main window did not appear"
 kill -0 "$pid" 2>/dev/null || fail "the program ended by itself"

@@ -52,6 +52,13 @@ static Window find_window(Display* dpy, Window parent, long pid, const char* tit
     return found;
 }
 
+/* Windows of other processes may vanish while they are looked at; such errors are ignored. */
+static int ignore_error(Display* dpy, XErrorEvent* error) {
+    (void)dpy;
+    (void)error;
+    return 0;
+}
+
 static double now(void) {
     struct timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
@@ -68,6 +75,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     pid = atol(argv[2]);
+    XSetErrorHandler(ignore_error);
     title = argv[3];
     dpy = XOpenDisplay(NULL);
     if (!dpy) {
