@@ -4,8 +4,10 @@
 #include "Common/resources_wx.h"
 
 #include <wx/app.h>
-#include <wx/generic/msgdlgg.h>
 #include <wx/msgdlg.h>
+// The generic box needs the declarations of wx/msgdlg.h first.
+#include <wx/generic/msgdlgg.h>
+
 #include <wx/thread.h>
 
 #include <future>
