@@ -9,7 +9,7 @@ BUILD ?= build
 PACKAGES := build-essential cmake pkg-config git \
 	libwxgtk3.2-dev libsqlite3-dev libsodium-dev libserialport-dev libconcurrentqueue-dev \
 	libgtest-dev libgmock-dev libbenchmark-dev \
-	clang libclang-rt-14-dev xvfb xauth xfonts-base
+	clang libclang-rt-14-dev xvfb xauth xfonts-base python3 libx11-dev
 
 .PHONY: run test deps build check check-release check-asan check-tsan check-fuzz clean
 

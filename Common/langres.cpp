@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <atomic>
 
 namespace zorvik {
@@ -12,6 +13,7 @@ using StringFn = const char* (*)(unsigned);
 using DataFn = const unsigned char* (*)(const char*, unsigned, unsigned long*);
 
 struct LanguageLibrary {
+    void* handle = nullptr;
     StringFn string = nullptr;
     DataFn data = nullptr;
 };
@@ -34,17 +36,27 @@ bool LoadLanguageLibrary(const std::string& path) {
     // The library and this record stay for the life of the process, as the program relies on.
     static LanguageLibrary records[4];
     static std::atomic<unsigned> used{0};
+    // A file loaded again (the same handle) takes its record again.
+    for (unsigned i = 0; i < std::min(used.load(), 4u); ++i) {
+        if (records[i].handle == handle) {
+            dlclose(handle);
+            g_library.store(&records[i], std::memory_order_release);
+            return true;
+        }
+    }
     unsigned slot = used.fetch_add(1);
     if (slot >= 4) {
         dlclose(handle);
         return false;
     }
-    records[slot] = {string, data};
+    records[slot] = {handle, string, data};
     g_library.store(&records[slot], std::memory_order_release);
     return true;
 }
 
-bool LanguageLibraryLoaded() { return g_library.load(std::memory_order_acquire) != nullptr; }
+bool LanguageLibraryLoaded() {
+    return g_library.load(std::memory_order_acquire) != nullptr;
+}
 
 std::string LoadResString(uint32_t id) {
     const LanguageLibrary* lib = g_library.load(std::memory_order_acquire);

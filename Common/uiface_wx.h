@@ -1,0 +1,25 @@
+// The program's user interface for the core: message boxes as wx dialogs, owned by the main
+// window. Callable from any thread: a worker's question is shown on the main thread and the
+// worker waits for the answer.
+#pragma once
+
+#include "Common/uiface.h"
+
+class wxWindow;
+
+namespace zorvik {
+
+class CWxUserInterface : public CUserInterface {
+public:
+    int MessageBox(const std::string& caption, const std::string& text, unsigned style) override;
+
+protected:
+    // Shows the box on the main thread and returns the button pressed (IDOK, IDCANCEL, ...).
+    virtual int ShowMessageBox(const std::string& caption, const std::string& text, unsigned style);
+};
+
+// The wx style of a message box of STYLE (buttons and icon), and the result of a wx button id.
+long WxMessageBoxStyle(unsigned style);
+int MessageBoxResultFromWx(int wxResult, unsigned style);
+
+} // namespace zorvik

@@ -1,0 +1,143 @@
+#include "Common/zorvik_wx.h"
+
+#include "Common/aboutdlg_wx.h"
+#include "Common/commands_wx.h"
+#include "Common/langres.h"
+#include "Common/mainfrm_wx.h"
+#include "Common/resource.h"
+#include "Common/resources_wx.h"
+#include "Common/settings.h"
+
+#include <wx/dialog.h>
+#include <wx/evtloop.h>
+
+namespace zorvik {
+
+CZorvikApp::CZorvikApp() = default;
+
+CZorvikApp::~CZorvikApp() {
+    m_termWatch.Stop();
+    if (m_userInterface)
+        SetUserInterface(nullptr);
+}
+
+bool CZorvikApp::OnInit() {
+    m_closeRetry.SetOwner(this);
+    Bind(
+        wxEVT_TIMER, [this](wxTimerEvent&) { CloseMainFrame(); }, m_closeRetry.GetId());
+    // The base class would parse the command line, which the program does not evaluate.
+    m_userInterface = std::make_unique<CWxUserInterface>();
+    SetUserInterface(m_userInterface.get());
+    m_termWatch.Start([this] { RequestTerminate(); });
+    return InitInstance();
+}
+
+int CZorvikApp::OnExit() {
+    int code = ExitInstance();
+    m_termWatch.Stop();
+    return code;
+}
+
+bool CZorvikApp::InitInstance() {
+    m_exiting = false;
+    m_terminateRequested = false;
+    // Log marks, language, help file path, language file, module report.
+    if (!BeginStartUp(m_start))
+        return false;
+    m_helpFilePath = m_start.helpFilePath;
+
+    // Every later string, dialog, menu, toolbar and icon comes from the language file.
+    InitResourceAccess();
+    Bind(wxEVT_MENU, &CZorvikApp::OnAppAbout, this, WxIdFromCommand(ID_APP_ABOUT));
+    for (const CommandEntry& command : Commands())
+        Bind(wxEVT_UPDATE_UI, &CZorvikApp::OnUpdateCommand, this, command.wxId);
+
+    // The registry key of string 8 is the program's vendor name for wx's own profile data.
+    SetAppName("ZorvikE");
+    SetVendorName(ResString(IDS_REGISTRY_KEY));
+    // Recent-file list of 4 entries: comes with the phonebook documents.
+
+    SettingsSetUp(IDS_REGISTRY_KEY);
+
+    // Import/export configuration set and the text import machinery: come with import/export.
+    // Brisca template, then Lumetra template: come with the phonebook documents.
+    // Text pad template: comes with the text pad.
+
+    auto* frame = new CMainFrame;
+    if (!frame->Create()) {
+        frame->Destroy();
+        return false;
+    }
+    m_mainFrame = frame;
+    SetTopWindow(frame);
+    frame->Show();
+    frame->Update();
+
+    // User list and login dialog (first-user mode with an empty list): come with the users.
+
+    if (m_terminateRequested)
+        CallAfter([this] { CloseMainFrame(); });
+    return true;
+}
+
+int CZorvikApp::ExitInstance() {
+    m_exiting = true;
+    // Text pad template, user list, import/export configuration set: come with their parts.
+    FinishExit();
+    return wxApp::OnExit();
+}
+
+void CZorvikApp::RequestTerminate() {
+    if (m_exiting)
+        return;
+    m_terminateRequested = true;
+    // Modal dialogs (the start-up screen among them) end first; the main window closes once
+    // their loops have returned.
+    for (wxWindow* w : wxTopLevelWindows) {
+        auto* dialog = dynamic_cast<wxDialog*>(w);
+        if (dialog && dialog->IsModal())
+            dialog->EndModal(wxID_CANCEL);
+    }
+    if (m_mainFrame)
+        CallAfter([this] { CloseMainFrame(); });
+}
+
+void CZorvikApp::CloseMainFrame() {
+    if (!m_mainFrame || m_exiting)
+        return;
+    // Destroying the frame destroys its dialogs, so it waits until every modal loop has
+    // returned: a dialog ended with EndModal is gone only when its ShowModal is back.
+    wxEventLoopBase* active = wxEventLoopBase::GetActive();
+    if (active && active != GetMainLoop()) {
+        for (wxWindow* w : wxTopLevelWindows) {
+            auto* dialog = dynamic_cast<wxDialog*>(w);
+            if (dialog && dialog->IsModal())
+                dialog->EndModal(wxID_CANCEL);
+        }
+        // A timer, not a queued call: queued calls would be run again before the loop returns.
+        m_closeRetry.StartOnce(20);
+        return;
+    }
+    m_mainFrame->Close(true);
+}
+
+void CZorvikApp::OnAppAbout(wxCommandEvent&) {
+    if (!m_aboutDlg) {
+        auto* dlg = new CAboutDlg;
+        if (!dlg->Create(m_mainFrame)) {
+            delete dlg;
+            return;
+        }
+        m_aboutDlg = dlg;
+    }
+    m_aboutDlg->ShowModal();
+}
+
+// Reached only when no window handled the update: a command without a handler in this build
+// stays disabled.
+void CZorvikApp::OnUpdateCommand(wxUpdateUIEvent& event) {
+    const CommandEntry* command = FindCommandByWxId(event.GetId());
+    event.Enable(command && command->available);
+}
+
+} // namespace zorvik

@@ -1,0 +1,63 @@
+// The application object: start-up and exit in their fixed order, the application's commands and
+// the end on SIGTERM.
+#pragma once
+
+#include "Common/sigterm_wx.h"
+#include "Common/startup.h"
+#include "Common/uiface_wx.h"
+
+#include <wx/app.h>
+#include <wx/timer.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace zorvik {
+
+class CAboutDlg;
+class CMainFrame;
+
+class CZorvikApp : public wxApp {
+public:
+    CZorvikApp();
+    ~CZorvikApp() override;
+
+    // wx entry points: install the wx user interface and the SIGTERM watch, then InitInstance;
+    // OnExit runs ExitInstance. The command line is not evaluated.
+    bool OnInit() override;
+    int OnExit() override;
+
+    // The start-up steps; false ends the program without a main window.
+    virtual bool InitInstance();
+    // The exit steps; returns the exit code.
+    virtual int ExitInstance();
+
+    // Ends the program through the exit steps as if the main window had been closed: running
+    // modal dialogs are cancelled first. Used for SIGTERM.
+    void RequestTerminate();
+
+    CMainFrame* MainFrame() const { return m_mainFrame; }
+    const std::string& HelpFilePath() const { return m_helpFilePath; }
+    const StartUpState& StartState() const { return m_start; }
+
+    // Non-zero while an import runs; import commands do nothing meanwhile.
+    uint32_t importRunning = 0;
+
+private:
+    void OnAppAbout(wxCommandEvent& event);
+    void OnUpdateCommand(wxUpdateUIEvent& event);
+    void CloseMainFrame();
+
+    StartUpState m_start;
+    std::string m_helpFilePath;
+    CMainFrame* m_mainFrame = nullptr;
+    CAboutDlg* m_aboutDlg = nullptr;
+    std::unique_ptr<CWxUserInterface> m_userInterface;
+    CTermSignalWatch m_termWatch;
+    wxTimer m_closeRetry;
+    bool m_terminateRequested = false;
+    bool m_exiting = false;
+};
+
+} // namespace zorvik
