@@ -100,7 +100,8 @@ TEST_F(ZorvikTool, OwnerRuleAndLogin) {
     const std::string before = ReadFile(Path("a.bri"));
     Result refused = As("bert", {"info", Path("a.bri")}, "pw2\nwrong\n");
     EXPECT_EQ(refused.code, 1);
-    EXPECT_NE(refused.err.find("wrong password"), std::string::npos);
+    // The message comes from the language file next to the tool, or from the tool's fallback.
+    EXPECT_NE(refused.err.find("wrong"), std::string::npos);
     EXPECT_EQ(As("bert", {"info", Path("a.bri")}, "pw2\n").code, 1);
     EXPECT_EQ(As("bert", {"info", Path("a.bri")}, "pw2\npw1\n").code, 0);
     EXPECT_EQ(ReadFile(Path("a.bri")), before);
