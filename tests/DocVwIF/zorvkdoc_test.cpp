@@ -312,6 +312,26 @@ TEST_F(DocEntries, SortMatchesStdSortInBothDirections) {
     }
 }
 
+// A sort over an empty array or an empty or one-element range leaves the array as it is.
+TEST_F(DocEntries, SortOfAnEmptyOrSingleRangeChangesNothing) {
+    auto byName = [](const CPBEntry& a, const CPBEntry& b) { return a.CompareForSort(b); };
+    struct Case {
+        int size, first, last;
+    } cases[] = {{0, 0, -1}, {1, 0, 0}, {3, 2, 1}, {3, 1, 1}, {3, 2, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.size) + ": " + std::to_string(c.first) + ".." +
+                     std::to_string(c.last));
+        auto doc = NewDoc<CBriscaDoc>();
+        for (int i = 0; i < c.size; ++i)
+            AddBrisca(*doc, std::string(1, static_cast<char>('Z' - i)));
+        const std::vector<std::string> before = Names(*doc);
+        for (bool asc : {true, false}) {
+            doc->Entries().Sort(c.first, c.last, byName, asc);
+            EXPECT_EQ(Names(*doc), before);
+        }
+    }
+}
+
 TEST_F(DocEntries, LumetraCapacityAndCsvLines) {
     auto doc = NewDoc<CLumetraDoc>();
     auto e = std::make_unique<CLumetraEntry>();
