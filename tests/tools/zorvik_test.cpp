@@ -126,6 +126,32 @@ TEST_F(ZorvikTool, OwnerRuleAndLogin) {
     }
 }
 
+// A wrong command line is told as such before any password is asked (no password is given).
+TEST_F(ZorvikTool, UsageErrorsComeBeforeThePasswordQuestion) {
+    AddUser("anna", "pw1");
+    const std::vector<std::string> login{"--user", "anna", "--password-stdin"};
+    struct Case {
+        std::vector<std::string> args;
+        const char* message;
+    } cases[] = {
+        {{"info"}, "info needs FILE"},
+        {{"list", "a", "b"}, "list needs FILE"},
+        {{"export-csv", "a"}, "export-csv needs FILE OUT"},
+        {{"new", "--family", "other", Path("n")}, "unknown family"},
+        {{"new", Path("n")}, "new needs"},
+        {{"convert", "--to", "lumetra", Path("in")}, "convert needs"},
+        {{"convert", "--to", "other", Path("in"), Path("out")}, "unknown family"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = login;
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        Result r = Run(args, "");
+        EXPECT_EQ(r.code, 2) << c.message << "\n" << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("no password given"), std::string::npos) << r.err;
+    }
+}
+
 TEST_F(ZorvikTool, BadFilesAreRefusedAndLeftAlone) {
     AddUser("anna", "pw1");
     ASSERT_EQ(As("anna", {"new", "--family", "brisca", Path("ok.bri")}, "pw1\n").code, 0);

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zorvik::cli {
@@ -53,7 +54,8 @@ int Usage(const std::string& problem) {
 // The program's environment: language file, settings store, user list and the two templates.
 class CSession {
 public:
-    explicit CSession(bool passwordStdin) : ui(passwordStdin) {
+    CSession(bool passwordStdin, std::string loginName)
+        : ui(passwordStdin), user(std::move(loginName)) {
         const std::string dir = ProgramDirectory();
         const bool german = GetUserLanguage() == 7;
         if (!LoadLanguageLibrary(JoinPath(dir, german ? kLanguageFileGerman : kLanguageFileEnglish)))
@@ -95,6 +97,10 @@ public:
             Error("wrong password for " + name);
         return r >= 0;
     }
+
+    // Logs in the --user of the command line; the document commands call it once their
+    // arguments are known to be right, so that a mistyped command asks no password.
+    bool LogIn() { return Login(user); }
 
     // A new password: asked twice on the terminal, once from standard input; 1 to 9 characters.
     bool NewPassword(std::string& pw) {
@@ -147,6 +153,7 @@ public:
     }
 
     CTerminalUi ui;
+    std::string user;
     CDocManager manager;
     CBriscaTemplate* brisca = nullptr;
     CLumetraTemplate* lumetra = nullptr;
@@ -167,6 +174,8 @@ int CmdNew(CSession& s, const std::vector<std::string>& a) {
     CZorvikDocTemplate* t = s.TemplateFor(a[2]);
     if (!t)
         return Usage("unknown family " + a[2]);
+    if (!s.LogIn())
+        return kExitFailure;
     auto* doc = dynamic_cast<CZorvikDoc*>(CreateFamilyDocument(t));
     if (!doc)
         return kExitFailure;
@@ -176,6 +185,8 @@ int CmdNew(CSession& s, const std::vector<std::string>& a) {
 int CmdInfo(CSession& s, const std::vector<std::string>& a) {
     if (a.size() != 2)
         return Usage("info needs FILE");
+    if (!s.LogIn())
+        return kExitFailure;
     CZorvikDoc* doc = s.Open(a[1]);
     if (!doc)
         return kExitFailure;
@@ -195,6 +206,8 @@ int CmdInfo(CSession& s, const std::vector<std::string>& a) {
 int CmdList(CSession& s, const std::vector<std::string>& a) {
     if (a.size() != 2)
         return Usage("list needs FILE");
+    if (!s.LogIn())
+        return kExitFailure;
     CZorvikDoc* doc = s.Open(a[1]);
     if (!doc)
         return kExitFailure;
@@ -206,6 +219,8 @@ int CmdList(CSession& s, const std::vector<std::string>& a) {
 int CmdExportCsv(CSession& s, const std::vector<std::string>& a) {
     if (a.size() != 3)
         return Usage("export-csv needs FILE OUT");
+    if (!s.LogIn())
+        return kExitFailure;
     CZorvikDoc* doc = s.Open(a[1]);
     if (!doc)
         return kExitFailure;
@@ -227,6 +242,8 @@ int CmdConvert(CSession& s, const std::vector<std::string>& a) {
     CZorvikDocTemplate* t = s.TemplateFor(a[2]);
     if (!t)
         return Usage("unknown family " + a[2]);
+    if (!s.LogIn())
+        return kExitFailure;
     CZorvikDoc* in = s.Open(a[3]);
     if (!in)
         return kExitFailure;
@@ -303,15 +320,12 @@ int Run(int argc, char** argv) {
         {"new", CmdNew},   {"info", CmdInfo},          {"list", CmdList},
         {"export-csv", CmdExportCsv}, {"convert", CmdConvert},
     };
-    CSession session(o.passwordStdin);
+    CSession session(o.passwordStdin, o.user);
     if (cmd == "user")
         return CmdUser(session, o.args);
     for (const auto& [name, handler] : docCommands) {
-        if (cmd == name) {
-            if (!session.Login(o.user))
-                return kExitFailure;
+        if (cmd == name)
             return handler(session, o.args);
-        }
     }
     return Usage("unknown command " + cmd);
 }

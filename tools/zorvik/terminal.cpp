@@ -23,7 +23,7 @@ const char* FallbackText(uint32_t id) {
     case 61248:
         return "not a phonebook file of this family, or its header is incomplete";
     case 61249:
-        return "the file belongs to another user and the password was not given";
+        return "the file opens only with the password of its owner";
     case 61312:
         return "the file names a telephone type that is not known";
     case kMsgWrongPassword:
