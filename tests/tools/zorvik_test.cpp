@@ -126,6 +126,41 @@ TEST_F(ZorvikTool, OwnerRuleAndLogin) {
     }
 }
 
+// On a UTF-8 terminal, names and passwords are stored in the CP1252 form the program uses, and
+// phonebook text is shown in UTF-8.
+TEST_F(ZorvikTool, TerminalTextIsConvertedToAndFromCp1252) {
+    const char* saved = std::getenv("LC_ALL");
+    const std::string before = saved ? saved : "";
+    setenv("LC_ALL", "C.UTF-8", 1);
+    ASSERT_EQ(Run({"user", "add", "J\xC3\xBCrgen", "--password-stdin"}, "p\xC3\xA4\n").code, 0);
+    // The core, as the program, knows the user by the CP1252 name and password.
+    LoadUserList();
+    ASSERT_GE(LoginUser("J\xFCrgen", "p\xE4"), 0);
+    {
+        CLumetraDoc doc;
+        ASSERT_TRUE(doc.OnNewDocument());
+        auto e = std::make_unique<CLumetraEntry>();
+        e->SetName("M\xFCller");
+        e->SetNumber(0, "1");
+        doc.AddEntry(std::move(e), 1, false);
+        ASSERT_TRUE(doc.DoSave(Path("j.pb")));
+    }
+    Users().Clear();
+    Result list = As("J\xC3\xBCrgen", {"list", Path("j.pb")}, "p\xC3\xA4\n");
+    EXPECT_EQ(list.code, 0) << list.err;
+    EXPECT_EQ(list.out, "M\xC3\xBCller\t1\t\t\t\t\t\t\n");
+    Result info = As("J\xC3\xBCrgen", {"info", Path("j.pb")}, "p\xC3\xA4\n");
+    EXPECT_NE(info.out.find("owner: J\xC3\xBCrgen\n"), std::string::npos) << info.out;
+    // A character that CP1252 does not have is refused, not stored in some other form.
+    Result omega = Run({"user", "add", "\xCE\xA9mega", "--password-stdin"}, "pw\n");
+    EXPECT_EQ(omega.code, 1);
+    EXPECT_NE(omega.err.find("Windows-1252"), std::string::npos) << omega.err;
+    if (saved)
+        setenv("LC_ALL", before.c_str(), 1);
+    else
+        unsetenv("LC_ALL");
+}
+
 // A wrong command line is told as such before any password is asked (no password is given).
 TEST_F(ZorvikTool, UsageErrorsComeBeforeThePasswordQuestion) {
     AddUser("anna", "pw1");

@@ -36,13 +36,24 @@ const char* const kUsage =
     "  user del NAME                      delete the user NAME\n"
     "Document commands log in as --user NAME. Passwords are asked on the terminal without echo;\n"
     "with --password-stdin they are read one a line from standard input (login password first,\n"
-    "then the owner's password when the file belongs to another user, then a new password).\n";
+    "then the owner's password when the file belongs to another user, then a new password).\n"
+    "With a UTF-8 locale, names, passwords and the texts shown are converted to and from the\n"
+    "Windows-1252 text of the phonebooks and the user file.\n";
 
 struct Options {
     std::string user;
     bool passwordStdin = false;
     std::vector<std::string> args;
 };
+
+// The CP1252 form of a user name given on the command line; false after telling why there is none.
+bool UserNameFromTerminal(const std::string& typed, std::string& name) {
+    if (TerminalText().FromTerminal(typed, name))
+        return true;
+    Error("the user name " + typed +
+          " holds a character that the phonebooks' character set (Windows-1252) does not have");
+    return false;
+}
 
 int Usage(const std::string& problem) {
     if (!problem.empty())
@@ -85,12 +96,15 @@ public:
             Error("no user given; use --user NAME");
             return false;
         }
+        std::string stored;
+        if (!UserNameFromTerminal(name, stored))
+            return false;
         std::string pw;
         if (!ui.ReadPassword(prompt + name + ": ", pw)) {
             Error("no password given");
             return false;
         }
-        int r = LoginUser(name, pw);
+        int r = LoginUser(stored, pw);
         if (r == -1)
             Error("unknown user " + name);
         else if (r == -2)
@@ -193,11 +207,11 @@ int CmdInfo(CSession& s, const std::vector<std::string>& a) {
     const CUserRecord& owner = doc->GetOwner();
     std::printf("file: %s\n", doc->GetPathName().c_str());
     std::printf("family: %s\n", doc->IsLumetra() ? "lumetra" : "brisca");
-    std::printf("owner: %s\n", owner.GetName().c_str());
+    std::printf("owner: %s\n", TerminalText().ToTerminal(owner.GetName()).c_str());
     std::printf("protected: %s\n", owner.IsProtected() ? "yes" : "no");
     std::printf("entries: %d\n", doc->GetEntryCount());
-    std::printf("device type: %s\n", DeviceTypeText(doc->GetDeviceType()).c_str());
-    std::string lang = LoadResString(LanguageNameId(doc->GetLanguage()));
+    std::printf("device type: %s\n", TerminalText().ToTerminal(DeviceTypeText(doc->GetDeviceType())).c_str());
+    std::string lang = TerminalText().ToTerminal(LoadResString(LanguageNameId(doc->GetLanguage())));
     std::printf("language: %u%s\n", doc->GetLanguage(), lang.empty() ? "" : (" (" + lang + ")").c_str());
     std::printf("created: %s %s\n", doc->GetCreatedDate().c_str(), doc->GetCreatedTime().c_str());
     return 0;
@@ -212,7 +226,7 @@ int CmdList(CSession& s, const std::vector<std::string>& a) {
     if (!doc)
         return kExitFailure;
     for (int i = 0; i < doc->GetEntryCount(); ++i)
-        std::printf("%s\n", doc->GetEntry(i)->FormatLine('\t').c_str());
+        std::printf("%s\n", TerminalText().ToTerminal(doc->GetEntry(i)->FormatLine('\t')).c_str());
     return 0;
 }
 
@@ -262,18 +276,21 @@ int CmdUser(CSession& s, const std::vector<std::string>& a) {
     const std::string& verb = a[1];
     const std::string& name = a[2];
     if (verb == "add") {
-        if (name.empty() || name.size() > kUserNameMax) {
+        std::string stored;
+        if (!UserNameFromTerminal(name, stored))
+            return kExitFailure;
+        if (stored.empty() || stored.size() > kUserNameMax) {
             Error("a user name has 1 to 19 characters");
             return kExitFailure;
         }
         CUserRecord probe;
-        probe.SetName(name);
+        probe.SetName(stored);
         if (Users().FindUser(probe) >= 0) {
             Error("the user " + name + " exists already");
             return kExitFailure;
         }
         std::string pw;
-        if (!s.NewPassword(pw) || !AddNewUser(name, pw))
+        if (!s.NewPassword(pw) || !AddNewUser(stored, pw))
             return kExitFailure;
     } else if (verb == "passwd") {
         std::string pw;

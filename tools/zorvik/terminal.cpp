@@ -2,11 +2,14 @@
 
 #include "Common/langres.h"
 #include "Common/security.h"
+#include "Entries/codepage.h"
 
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <iostream>
+#include <langinfo.h>
+#include <locale.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -45,13 +48,85 @@ bool ReadLineFrom(FILE* in, std::string& out) {
     return true;
 }
 
+// Whether the locale the environment names for LC_CTYPE uses UTF-8.
+bool LocaleIsUtf8() {
+    locale_t loc = ::newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
+    if (!loc)
+        return false;
+    const std::string codeset = ::nl_langinfo_l(CODESET, loc);
+    ::freelocale(loc);
+    return codeset == "UTF-8";
+}
+
+// Length of the UTF-8 sequence that begins with LEAD; 0 for a byte that cannot begin one.
+size_t Utf8Length(unsigned char lead) {
+    if (lead < 0x80)
+        return 1;
+    if (lead >= 0xC2 && lead <= 0xDF)
+        return 2;
+    if (lead >= 0xE0 && lead <= 0xEF)
+        return 3;
+    if (lead >= 0xF0 && lead <= 0xF4)
+        return 4;
+    return 0;
+}
+
 } // namespace
+
+CTerminalText::CTerminalText() : CTerminalText(LocaleIsUtf8()) {}
+
+CTerminalText::CTerminalText(bool utf8) {
+    utf8_ = utf8 && EncodeEveryByte("CP1252", "UTF-8", utf8Of_);
+}
+
+std::string CTerminalText::ToTerminal(std::string_view cp1252) const {
+    if (!utf8_)
+        return std::string(cp1252);
+    std::string out;
+    for (char c : cp1252) {
+        const std::string& u = utf8Of_[static_cast<unsigned char>(c)];
+        out += u.empty() ? std::string("?") : u;
+    }
+    return out;
+}
+
+bool CTerminalText::FromTerminal(std::string_view text, std::string& cp1252) const {
+    cp1252.clear();
+    if (!utf8_) {
+        cp1252.assign(text);
+        return true;
+    }
+    for (size_t i = 0; i < text.size();) {
+        const size_t n = Utf8Length(static_cast<unsigned char>(text[i]));
+        if (n == 0 || i + n > text.size())
+            return false;
+        if (n == 1) {
+            cp1252 += text[i++];
+            continue;
+        }
+        const std::string_view seq = text.substr(i, n);
+        int found = -1;
+        for (int b = 0x80; b < 256 && found < 0; ++b)
+            if (utf8Of_[static_cast<size_t>(b)] == seq)
+                found = b;
+        if (found < 0)
+            return false;
+        cp1252 += static_cast<char>(found);
+        i += n;
+    }
+    return true;
+}
+
+const CTerminalText& TerminalText() {
+    static const CTerminalText text;
+    return text;
+}
 
 void Error(const std::string& text) { std::fprintf(stderr, "zorvik: %s\n", text.c_str()); }
 
 int CTerminalUi::MessageBox(const std::string& caption, const std::string& text, unsigned style) {
     if (!text.empty())
-        Error(caption.empty() ? text : caption + ": " + text);
+        Error(TerminalText().ToTerminal(caption.empty() ? text : caption + ": " + text));
     return DefaultMessageBoxAnswer(style);
 }
 
@@ -80,10 +155,23 @@ bool CTerminalUi::AskPassword(const std::string& userName, std::string& password
     // One try: a script gives one line, a person at the terminal can start again.
     if (ownerQueries_++ > 0)
         return false;
-    return ReadPassword("Password of the file's owner " + userName + ": ", password);
+    return ReadPassword("Password of the file's owner " + TerminalText().ToTerminal(userName) + ": ",
+                        password);
 }
 
 bool CTerminalUi::ReadPassword(const std::string& prompt, std::string& out) {
+    std::string typed;
+    if (!ReadTerminalLine(prompt, typed))
+        return false;
+    if (!TerminalText().FromTerminal(typed, out)) {
+        Error("the password holds a character that the phonebooks' character set (Windows-1252) "
+              "does not have");
+        return false;
+    }
+    return true;
+}
+
+bool CTerminalUi::ReadTerminalLine(const std::string& prompt, std::string& out) {
     if (fromStdin_)
         return ReadLineFrom(stdin, out);
     int fd = ::open("/dev/tty", O_RDWR | O_CLOEXEC);
