@@ -151,6 +151,23 @@ TEST_F(ZorvikTool, TerminalTextIsConvertedToAndFromCp1252) {
     EXPECT_EQ(list.out, "M\xC3\xBCller\t1\t\t\t\t\t\t\n");
     Result info = As("J\xC3\xBCrgen", {"info", Path("j.pb")}, "p\xC3\xA4\n");
     EXPECT_NE(info.out.find("owner: J\xC3\xBCrgen\n"), std::string::npos) << info.out;
+    // The entries of a Greek phonebook are CP1253 text: 0xC1 is the capital alpha.
+    LoadUserList();
+    ASSERT_GE(LoginUser("J\xFCrgen", "p\xE4"), 0);
+    {
+        CLumetraDoc doc;
+        ASSERT_TRUE(doc.OnNewDocument());
+        const DeviceInfo greek{9, 8, 0, 0, 0, 0, 0, 0};
+        doc.SetDeviceInfo(greek);
+        ASSERT_TRUE(doc.GetCharset().Init(greek));
+        auto e = std::make_unique<CLumetraEntry>();
+        e->SetName("\xC1");
+        doc.AddEntry(std::move(e), 1, false);
+        ASSERT_TRUE(doc.DoSave(Path("greek.pb")));
+    }
+    Users().Clear();
+    Result glist = As("J\xC3\xBCrgen", {"list", Path("greek.pb")}, "p\xC3\xA4\n");
+    EXPECT_EQ(glist.out, "\xCE\x91\t\t\t\t\t\t\t\n") << glist.err;
     // A character that CP1252 does not have is refused, not stored in some other form.
     Result omega = Run({"user", "add", "\xCE\xA9mega", "--password-stdin"}, "pw\n");
     EXPECT_EQ(omega.code, 1);

@@ -226,7 +226,9 @@ int CmdList(CSession& s, const std::vector<std::string>& a) {
     if (!doc)
         return kExitFailure;
     for (int i = 0; i < doc->GetEntryCount(); ++i)
-        std::printf("%s\n", TerminalText().ToTerminal(doc->GetEntry(i)->FormatLine('\t')).c_str());
+        std::printf("%s\n", TerminalText()
+                                 .ToTerminal(doc->GetEntry(i)->FormatLine('\t'), doc->GetCharset().IsGreek())
+                                 .c_str());
     return 0;
 }
 

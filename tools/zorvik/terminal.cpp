@@ -77,14 +77,17 @@ CTerminalText::CTerminalText() : CTerminalText(LocaleIsUtf8()) {}
 
 CTerminalText::CTerminalText(bool utf8) {
     utf8_ = utf8 && EncodeEveryByte("CP1252", "UTF-8", utf8Of_);
+    if (utf8_ && !EncodeEveryByte("CP1253", "UTF-8", utf8OfGreek_))
+        utf8OfGreek_ = utf8Of_;
 }
 
-std::string CTerminalText::ToTerminal(std::string_view cp1252) const {
+std::string CTerminalText::ToTerminal(std::string_view text, bool greek) const {
     if (!utf8_)
-        return std::string(cp1252);
+        return std::string(text);
+    const std::array<std::string, 256>& table = greek ? utf8OfGreek_ : utf8Of_;
     std::string out;
-    for (char c : cp1252) {
-        const std::string& u = utf8Of_[static_cast<unsigned char>(c)];
+    for (char c : text) {
+        const std::string& u = table[static_cast<unsigned char>(c)];
         out += u.empty() ? std::string("?") : u;
     }
     return out;

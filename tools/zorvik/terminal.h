@@ -10,8 +10,8 @@
 
 namespace zorvik::cli {
 
-// The text of the phonebooks and the user file is CP1252; the terminal speaks the encoding of the
-// user's locale. With a UTF-8 locale, text is converted both ways; otherwise its bytes pass as
+// The text of the phonebooks and the user file is CP1252 (the entries of a Greek phonebook CP1253);
+// the terminal speaks the encoding of the user's locale. With a UTF-8 locale, text is converted both ways; otherwise its bytes pass as
 // they are.
 class CTerminalText {
 public:
@@ -20,14 +20,15 @@ public:
     explicit CTerminalText(bool utf8);
 
     bool IsUtf8() const { return utf8_; }
-    // CP1252 text for the terminal; a byte without a counterpart shows as '?'.
-    std::string ToTerminal(std::string_view cp1252) const;
+    // CP1252 (GREEK: CP1253) text for the terminal; a byte without a counterpart shows as '?'.
+    std::string ToTerminal(std::string_view text, bool greek = false) const;
     // Terminal text as CP1252; false when it holds a character that CP1252 does not have.
     bool FromTerminal(std::string_view text, std::string& cp1252) const;
 
 private:
     bool utf8_ = false;
     std::array<std::string, 256> utf8Of_;
+    std::array<std::string, 256> utf8OfGreek_;
 };
 
 // The conversion of this run.
