@@ -178,6 +178,19 @@ TEST_F(ZorvikTool, TerminalTextIsConvertedToAndFromCp1252) {
         unsetenv("LC_ALL");
 }
 
+// Output that cannot be written is a failure, not a success.
+TEST_F(ZorvikTool, UnwritableOutputFails) {
+    AddUser("anna", "pw1");
+    ASSERT_EQ(As("anna", {"new", "--family", "brisca", Path("a.bri")}, "pw1\n").code, 0);
+    ASSERT_TRUE(WriteFile(Path("pw"), "pw1\n"));
+    const std::string line = std::string("'") + ZORVIK_CLI_PATH +
+                             "' --user anna --password-stdin info '" + Path("a.bri") + "' <'" +
+                             Path("pw") + "' >/dev/full 2>/dev/null";
+    const int status = std::system(line.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+}
+
 // A wrong command line is told as such before any password is asked (no password is given).
 TEST_F(ZorvikTool, UsageErrorsComeBeforeThePasswordQuestion) {
     AddUser("anna", "pw1");

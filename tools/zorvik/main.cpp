@@ -12,6 +12,7 @@
 #include "tools/zorvik/terminal.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -352,4 +353,13 @@ int Run(int argc, char** argv) {
 } // namespace
 } // namespace zorvik::cli
 
-int main(int argc, char** argv) { return zorvik::cli::Run(argc, argv); }
+int main(int argc, char** argv) {
+    int code = zorvik::cli::Run(argc, argv);
+    // Output that could not be written (a full disk, a closed pipe) is a failure.
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        zorvik::cli::Error(std::string("cannot write the output: ") + std::strerror(errno));
+        if (code == 0)
+            code = zorvik::cli::kExitFailure;
+    }
+    return code;
+}
