@@ -291,6 +291,13 @@ TEST_F(DocEntries, AddModesConvertIntoDeviceForm) {
     EXPECT_EQ(doc->GetEntry(1)->GetCharset(), &doc->GetCharset());
     EXPECT_EQ(doc->AddCopy(copy), 2);
     EXPECT_EQ(doc->GetEntry(2)->GetField(0), "A B");
+    // Mode 2 takes OEM text: 0x81 is the u umlaut of code page 850.
+    auto lum = NewDoc<CLumetraDoc>();
+    auto oem = std::make_unique<CLumetraEntry>();
+    oem->SetName("M\x81ller");
+    EXPECT_EQ(lum->AddEntry(std::move(oem), 2, false), 0);
+    EXPECT_TRUE(lum->GetEntry(0)->IsConverted());
+    EXPECT_EQ(lum->GetEntry(0)->GetField(0), "M\xFCller");
 }
 
 TEST_F(DocEntries, SortMatchesStdSortInBothDirections) {
