@@ -233,6 +233,27 @@ TEST_F(DocFiles, OwnerRule) {
     ASSERT_TRUE(ChangeCurrentPassword("secret"));
 }
 
+// Another user's save under a new path that fails leaves the owner alone: his later save under
+// the file's own path keeps the file its owner's.
+TEST_F(DocFiles, FailedSaveLeavesTheOwnerAsItWas) {
+    ASSERT_TRUE(NewDoc<CBriscaDoc>()->DoSave(Path("anna.bri")));
+    LogoutUser();
+    if (LoginUser("bert", "other") < 0) {
+        ASSERT_TRUE(AddNewUser("bert", "other"));
+    }
+    ui.passwords = {"secret"};
+    auto doc = Open<CBriscaDoc>(Path("anna.bri"));
+    ASSERT_NE(doc, nullptr);
+    EXPECT_FALSE(doc->DoSave(Path("no/such/dir/copy.bri")));
+    EXPECT_EQ(OwnerName(doc->GetOwner()), "anna");
+    ASSERT_TRUE(doc->DoSave(Path("anna.bri")));
+    LogoutUser();
+    ASSERT_GE(LoginUser("anna", "secret"), 0);
+    ui.passwordQueries = 0;
+    EXPECT_NE(Open<CBriscaDoc>(Path("anna.bri")), nullptr);
+    EXPECT_EQ(ui.passwordQueries, 0);
+}
+
 TEST_F(DocFiles, UnprotectedFileOpensForItsOwnerAfterAPasswordChange) {
     ASSERT_NE(SettingsSetUp(kRegistryKeyStringId), 0);
     ASSERT_NE(g_setEnableFilePasswords, nullptr);
