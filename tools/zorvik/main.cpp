@@ -211,7 +211,8 @@ int CmdInfo(CSession& s, const std::vector<std::string>& a) {
     std::printf("owner: %s\n", TerminalText().ToTerminal(owner.GetName()).c_str());
     std::printf("protected: %s\n", owner.IsProtected() ? "yes" : "no");
     std::printf("entries: %d\n", doc->GetEntryCount());
-    std::printf("device type: %s\n", TerminalText().ToTerminal(DeviceTypeText(doc->GetDeviceType())).c_str());
+    const std::string type = TerminalText().ToTerminal(DeviceTypeText(doc->GetDeviceType()));
+    std::printf("device type: %s\n", type.c_str());
     std::string lang = TerminalText().ToTerminal(LoadResString(LanguageNameId(doc->GetLanguage())));
     std::printf("language: %u%s\n", doc->GetLanguage(), lang.empty() ? "" : (" (" + lang + ")").c_str());
     std::printf("created: %s %s\n", doc->GetCreatedDate().c_str(), doc->GetCreatedTime().c_str());
@@ -226,10 +227,10 @@ int CmdList(CSession& s, const std::vector<std::string>& a) {
     CZorvikDoc* doc = s.Open(a[1]);
     if (!doc)
         return kExitFailure;
-    for (int i = 0; i < doc->GetEntryCount(); ++i)
-        std::printf("%s\n", TerminalText()
-                                 .ToTerminal(doc->GetEntry(i)->FormatLine('\t'), doc->GetCharset().IsGreek())
-                                 .c_str());
+    for (int i = 0; i < doc->GetEntryCount(); ++i) {
+        const std::string line = doc->GetEntry(i)->FormatLine('\t');
+        std::printf("%s\n", TerminalText().ToTerminal(line, doc->GetCharset().IsGreek()).c_str());
+    }
     return 0;
 }
 

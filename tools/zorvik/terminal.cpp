@@ -158,8 +158,8 @@ bool CTerminalUi::AskPassword(const std::string& userName, std::string& password
     // One try: a script gives one line, a person at the terminal can start again.
     if (ownerQueries_++ > 0)
         return false;
-    return ReadPassword("Password of the file's owner " + TerminalText().ToTerminal(userName) + ": ",
-                        password);
+    const std::string owner = TerminalText().ToTerminal(userName);
+    return ReadPassword("Password of the file's owner " + owner + ": ", password);
 }
 
 bool CTerminalUi::ReadPassword(const std::string& prompt, std::string& out) {

@@ -11,8 +11,8 @@
 namespace zorvik::cli {
 
 // The text of the phonebooks and the user file is CP1252 (the entries of a Greek phonebook CP1253);
-// the terminal speaks the encoding of the user's locale. With a UTF-8 locale, text is converted both ways; otherwise its bytes pass as
-// they are.
+// the terminal speaks the encoding of the user's locale. With a UTF-8 locale, text is converted
+// both ways; otherwise its bytes pass as they are.
 class CTerminalText {
 public:
     // Follows the encoding of the locale that LC_ALL, LC_CTYPE and LANG name.
