@@ -7,8 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
 
 namespace zorvik::test {
 namespace {
@@ -189,6 +194,57 @@ TEST_F(ZorvikTool, UnwritableOutputFails) {
     const int status = std::system(line.c_str());
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 1);
+}
+
+// Ctrl-C at the password prompt on a terminal leaves the terminal with its echo on.
+TEST_F(ZorvikTool, InterruptedPasswordPromptRestoresTheEcho) {
+    AddUser("anna", "pw1");
+    int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    const std::string slaveName = ptsname(master);
+    const std::string file = Path("x");
+    int slave = open(slaveName.c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(slave, 0);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        // The pseudo-terminal becomes the child's controlling terminal.
+        setsid();
+        int tty = open(slaveName.c_str(), O_RDWR);
+        dup2(tty, 0);
+        dup2(tty, 1);
+        dup2(tty, 2);
+        execl(ZORVIK_CLI_PATH, "zorvik", "--user", "anna", "info", file.c_str(),
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    // Wait for the prompt and for the echo to go off.
+    std::string seen;
+    bool quiet = false;
+    for (int i = 0; i < 200 && !quiet; ++i) {
+        pollfd p{master, POLLIN, 0};
+        if (poll(&p, 1, 50) > 0) {
+            char buf[256];
+            ssize_t n = read(master, buf, sizeof buf);
+            if (n > 0)
+                seen.append(buf, static_cast<size_t>(n));
+        }
+        termios t{};
+        quiet = seen.find("Password") != std::string::npos && tcgetattr(slave, &t) == 0 &&
+                !(t.c_lflag & ECHO);
+    }
+    EXPECT_TRUE(quiet) << seen;
+    kill(pid, SIGINT);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT);
+    termios after{};
+    ASSERT_EQ(tcgetattr(slave, &after), 0);
+    EXPECT_TRUE(after.c_lflag & ECHO);
+    close(slave);
+    close(master);
 }
 
 // A wrong command line is told as such before any password is asked (no password is given).

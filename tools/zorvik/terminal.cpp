@@ -8,6 +8,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <iostream>
+#include <iterator>
+#include <csignal>
 #include <langinfo.h>
 #include <locale.h>
 #include <termios.h>
@@ -46,6 +48,18 @@ bool ReadLineFrom(FILE* in, std::string& out) {
     if (!out.empty() && out.back() == '\r')
         out.pop_back();
     return true;
+}
+
+// The terminal settings to put back when a signal ends the program while the echo is off.
+int g_quietFd = -1;
+termios g_echoSettings{};
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGQUIT, SIGHUP};
+
+void RestoreEchoAndDie(int sig) {
+    if (g_quietFd >= 0)
+        ::tcsetattr(g_quietFd, TCSANOW, &g_echoSettings);
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
 }
 
 // Whether the locale the environment names for LC_CTYPE uses UTF-8.
@@ -191,14 +205,27 @@ bool CTerminalUi::ReadTerminalLine(const std::string& prompt, std::string& out) 
     std::fflush(tty);
     termios saved{};
     bool restore = ::tcgetattr(fd, &saved) == 0;
+    struct sigaction previous[std::size(kEndingSignals)] = {};
     if (restore) {
+        // Ctrl-C at the prompt must not leave the terminal without echo.
+        g_echoSettings = saved;
+        g_quietFd = fd;
+        struct sigaction act {};
+        act.sa_handler = RestoreEchoAndDie;
+        sigemptyset(&act.sa_mask);
+        for (size_t i = 0; i < std::size(kEndingSignals); ++i)
+            ::sigaction(kEndingSignals[i], &act, &previous[i]);
         termios quiet = saved;
         quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
         ::tcsetattr(fd, TCSAFLUSH, &quiet);
     }
     bool ok = ReadLineFrom(tty, out);
-    if (restore)
+    if (restore) {
         ::tcsetattr(fd, TCSAFLUSH, &saved);
+        for (size_t i = 0; i < std::size(kEndingSignals); ++i)
+            ::sigaction(kEndingSignals[i], &previous[i], nullptr);
+        g_quietFd = -1;
+    }
     std::fputs("\n", tty);
     std::fclose(tty);
     return ok;
