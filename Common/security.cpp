@@ -40,6 +40,21 @@ std::string_view Cut(std::string_view text, size_t max) {
     return text.substr(0, std::min(text.size(), max));
 }
 
+// Writes BYTES to FD, flushes them to the disk and closes FD; false when any step fails.
+bool WriteAndClose(int fd, const std::vector<uint8_t>& bytes) {
+    bool ok = true;
+    for (size_t done = 0; ok && done < bytes.size();) {
+        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0;
+        if (ok)
+            done += static_cast<size_t>(n);
+    }
+    ok = fsync(fd) == 0 && ok;
+    return close(fd) == 0 && ok;
+}
+
 bool SodiumReady() {
     static const bool ready = sodium_init() >= 0;
     return ready;
@@ -229,23 +244,23 @@ bool CUserList::SaveTo(const std::string& path) const {
         const auto stored = EncodeUserRecord(*u);
         bytes.insert(bytes.end(), stored.begin(), stored.end());
     }
+    // A user file that may not be written is left as it is, although the rename below could
+    // replace it.
+    const bool exists = access(path.c_str(), F_OK) == 0;
+    if (exists && access(path.c_str(), W_OK) != 0)
+        return false;
     // Written beside the file and renamed over it, so that a failed write keeps the old file.
     std::string temp = path + ".XXXXXX";
     const int fd = mkstemp(temp.data());
-    if (fd < 0)
-        return false;
-    bool ok = true;
-    for (size_t done = 0; ok && done < bytes.size();) {
-        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        ok = n > 0;
-        if (ok)
-            done += static_cast<size_t>(n);
+    if (fd < 0) {
+        // The directory takes no new file, but the file itself may be written: it is rewritten
+        // in place. Any other failure keeps the old file.
+        if (!exists || (errno != EACCES && errno != EPERM))
+            return false;
+        const int in = open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+        return in >= 0 && WriteAndClose(in, bytes);
     }
-    ok = fsync(fd) == 0 && ok;
-    ok = close(fd) == 0 && ok;
-    ok = ok && std::rename(temp.c_str(), path.c_str()) == 0;
+    const bool ok = WriteAndClose(fd, bytes) && std::rename(temp.c_str(), path.c_str()) == 0;
     if (!ok)
         unlink(temp.c_str());
     return ok;

@@ -126,7 +126,7 @@ public:
     // unreadable file gives an empty list; a partial last record is ignored.
     void LoadFrom(const std::string& path);
     // Writes the stored form of every user in list order. The old file stays whole when the new
-    // one cannot be written; false then.
+    // one cannot be written or the file may not be written; false then.
     bool SaveTo(const std::string& path) const;
 
 private:

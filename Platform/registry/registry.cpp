@@ -8,11 +8,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -273,6 +275,25 @@ bool CreateSchema(sqlite3* db) {
     return true;
 }
 
+// Puts the database into WAL mode. Changing the journal mode needs a lock for which SQLite does
+// not call the busy handler, so while another connection (a first start in another thread or
+// process) holds the database, the change is tried again until the busy timeout has passed.
+bool UseWal(sqlite3* db) {
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
+    for (;;) {
+        Stmt wal(db, "PRAGMA journal_mode=WAL");
+        int rc = wal.Step();
+        if (rc == SQLITE_ROW)
+            return wal.Text(0) == "wal";
+        if ((rc & 0xFF) != SQLITE_BUSY && (rc & 0xFF) != SQLITE_LOCKED)
+            return false;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
 // One connection per thread. A child process after fork() leaves the inherited connection alone
 // (it must not be used or closed there) and opens its own.
 struct Connection {
@@ -306,12 +327,7 @@ sqlite3* Database() {
     }
     sqlite3_busy_timeout(db, kBusyTimeoutMs);
     sqlite3_extended_result_codes(db, 1);
-    bool ok = false;
-    {
-        Stmt wal(db, "PRAGMA journal_mode=WAL");
-        ok = wal.Step() == SQLITE_ROW && wal.Text(0) == "wal";
-    }
-    ok = ok && Exec(db, "PRAGMA synchronous=NORMAL") && Exec(db, "PRAGMA foreign_keys=ON") &&
+    bool ok = UseWal(db) && Exec(db, "PRAGMA synchronous=NORMAL") && Exec(db, "PRAGMA foreign_keys=ON") &&
          CreateSchema(db);
     if (!ok) {
         sqlite3_close_v2(db);

@@ -6,7 +6,12 @@
 #include <gtest/gtest.h>
 #include <sodium.h>
 
+#include <cstdlib>
+#include <linux/capability.h>
 #include <random>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace zorvik {
 namespace {
@@ -29,6 +34,21 @@ protected:
         return r;
     }
 };
+
+// Gives up the right to write files whatever their permissions (root's), so that a write-protected
+// file cannot be written also when the tests run as root.
+bool DropFileOverride() {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct caps[2] = {};
+    if (syscall(SYS_capget, &header, caps) != 0)
+        return false;
+    for (unsigned cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER}) {
+        caps[0].effective &= ~(1u << cap);
+        caps[0].permitted &= ~(1u << cap);
+        caps[0].inheritable &= ~(1u << cap);
+    }
+    return syscall(SYS_capset, &header, caps) == 0;
+}
 
 TEST(Scramble, RoundTripsEveryLengthAlsoInPlace) {
     std::mt19937 rng(7);
@@ -142,6 +162,33 @@ TEST_F(Users, MissingFileGivesEmptyListInFirstUserModeAndUnwritableFileFails) {
     EXPECT_EQ(LoginModeFor(list), LoginMode::Login);
     EXPECT_FALSE(list.SaveTo(dir + "/missing/USER.DAT"));
     EXPECT_TRUE(test::ReadFile(dir + "/missing/USER.DAT").empty());
+}
+
+// Saving goes by the rights on the user file: a write-protected file stays as it is, a writable
+// one is saved also where its directory takes no new file.
+TEST_F(Users, SavingFollowsTheRightsOnTheFile) {
+    const auto oldStored = EncodeUserRecord(MakeUser("old", "pw"));
+    const std::string old(oldStored.begin(), oldStored.end());
+    CUserList list;
+    list.AddUser(MakeUser("new", "pw"));
+    const auto newStored = EncodeUserRecord(*list.GetUser(0));
+    const std::string written(newStored.begin(), newStored.end());
+    struct Case {
+        mode_t file, dir;
+        bool saved;
+    } cases[] = {{0444, 0700, false}, {0644, 0500, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::oct << "file " << c.file << " dir " << c.dir);
+        const std::string dir = test::MakeTempDir();
+        const std::string path = dir + "/USER.DAT";
+        ASSERT_TRUE(test::WriteFile(path, old));
+        ASSERT_EQ(chmod(path.c_str(), c.file), 0);
+        ASSERT_EQ(chmod(dir.c_str(), c.dir), 0);
+        EXPECT_EXIT(std::_Exit(DropFileOverride() && list.SaveTo(path) == c.saved ? 0 : 1),
+                    ::testing::ExitedWithCode(0), "");
+        chmod(dir.c_str(), 0700);
+        EXPECT_EQ(test::ReadFile(path), c.saved ? written : old);
+    }
 }
 
 TEST_F(Users, ProcessWideListLivesInTheDataDirectory) {

@@ -2,12 +2,15 @@
 
 #include "Common/langres.h"
 #include "Platform/base/dirs.h"
+#include "tests/Common/recording_ui.h"
 #include "tests/support/testenv.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace zorvik {
@@ -54,7 +57,14 @@ std::string KeyPath(const std::string& appKey, int key) {
     return "Software\\" + appKey + "\\" + kKeyNames[key];
 }
 
-// A fresh settings database per test, the store set up with the fallback key name "ZorvikE".
+// The registry key name the store uses: string 8 once a test has loaded a language file, else the
+// fallback; so the tests do not depend on their order.
+std::string StoreKeyName() {
+    const std::string name = LoadResString(kRegistryKeyStringId);
+    return name.empty() ? kDefaultRegistryKeyName : name;
+}
+
+// A fresh settings database per test, the store set up.
 class Settings : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -66,7 +76,7 @@ protected:
     // Writes a raw value for the setting of row E.
     static void Raw(const Expected& e, DWORD type, const std::string& data) {
         HKEY key = nullptr;
-        ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, KeyPath("ZorvikE", e.key).c_str(), 0,
+        ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, KeyPath(StoreKeyName(), e.key).c_str(), 0,
                                KEY_ALL_ACCESS, &key),
                   ERROR_SUCCESS);
         ASSERT_EQ(RegSetValueEx(key, e.valueName, 0, type,
@@ -78,7 +88,7 @@ protected:
     // The raw value, "<missing>" when it does not exist.
     static std::string RawRead(int keyIndex, const char* name, DWORD* type = nullptr) {
         HKEY key = nullptr;
-        if (RegOpenKeyEx(HKEY_CURRENT_USER, KeyPath("ZorvikE", keyIndex).c_str(), 0, KEY_READ,
+        if (RegOpenKeyEx(HKEY_CURRENT_USER, KeyPath(StoreKeyName(), keyIndex).c_str(), 0, KEY_READ,
                          &key) != ERROR_SUCCESS)
             return "<no key>";
         uint8_t buf[64];
@@ -98,7 +108,7 @@ protected:
 TEST_F(Settings, FirstStartCreatesThreeKeysAndWritesNoValues) {
     for (int k = 0; k < 3; ++k) {
         HKEY key = nullptr;
-        ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, KeyPath("ZorvikE", k).c_str(), 0, KEY_READ, &key),
+        ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, KeyPath(StoreKeyName(), k).c_str(), 0, KEY_READ, &key),
                   ERROR_SUCCESS);
         DWORD values = 0;
         ASSERT_EQ(RegQueryInfoKey(key, nullptr, nullptr, &values, nullptr, nullptr), ERROR_SUCCESS);
@@ -134,7 +144,7 @@ TEST_F(Settings, AnExistingKeyKeepsItsValues) {
     g_setDialConvAreaCode->WriteText("30");
     HKEY key = nullptr;
     ASSERT_EQ(
-        RegOpenKeyEx(HKEY_CURRENT_USER, KeyPath("ZorvikE", 0).c_str(), 0, KEY_ALL_ACCESS, &key),
+        RegOpenKeyEx(HKEY_CURRENT_USER, KeyPath(StoreKeyName(), 0).c_str(), 0, KEY_ALL_ACCESS, &key),
         ERROR_SUCCESS);
     ASSERT_EQ(RegSetValueEx(key, "", 0, REG_SZ, reinterpret_cast<const uint8_t*>("mine"), 4),
               ERROR_SUCCESS);
@@ -236,6 +246,47 @@ TEST(SettingsStore, KeyThatCanNeitherBeOpenedNorCreated) {
     SettingsTearDown();
     EXPECT_EQ(g_setBriscaCommPort, nullptr);
     EXPECT_EQ(g_keyCommonSettings, nullptr);
+}
+
+TEST(SettingsStore, DamagedDatabaseGivesDefaultsAndNoMessage) {
+    constexpr size_t kPage = 4096;
+    const struct {
+        const char* what;
+        std::function<std::string(std::string)> damage;
+    } cases[] = {
+        {"not a database", [](std::string) { return std::string(5000, 'x'); }},
+        {"header page kept, tables overwritten",
+         [](std::string db) { return db.replace(kPage, std::string::npos, db.size() - kPage, 'Z'); }},
+        {"cut inside the second page", [](std::string db) { return db.substr(0, kPage + 100); }},
+        {"header overwritten", [](std::string db) { return db.replace(16, 84, 84, '\xFF'); }},
+    };
+    for (const auto& c : cases) {
+        const std::string dir = test::MakeTempDir("config");
+        setenv(kEnvConfigDir, dir.c_str(), 1);
+        // A store with values of its own, written by a thread whose connection closes at its end.
+        std::thread([] {
+            ASSERT_NE(SettingsSetUp(kRegistryKeyStringId), 0);
+            g_setBriscaCommPort->WriteText("COM5");
+            g_setDiagImportErrors->WriteNumber(0);
+            SettingsTearDown();
+        }).join();
+        const std::string path = JoinPath(dir, kRegistryFileName);
+        const std::string db = test::ReadFile(path);
+        ASSERT_GT(db.size(), 2 * kPage) << c.what;
+        ASSERT_TRUE(test::WriteFile(path, c.damage(db))) << c.what;
+
+        test::RecordingInterface ui;
+        ASSERT_NE(SettingsSetUp(kRegistryKeyStringId), 0) << c.what;
+        EXPECT_EQ(g_setBriscaCommPort->ReadText(), "COM1") << c.what;
+        EXPECT_EQ(g_setDiagImportErrors->ReadNumber(), 1) << c.what;
+        g_setLumetraCommPort->WriteText("COM8");
+        EXPECT_EQ(g_setLumetraCommPort->ReadText(), "COM2") << c.what;
+        std::vector<uint8_t> mem{7};
+        g_setConfigData->WriteBytes({1, 2});
+        EXPECT_FALSE(g_setConfigData->ReadBytes(mem)) << c.what;
+        EXPECT_TRUE(ui.Boxes().empty()) << c.what;
+        SettingsTearDown();
+    }
 }
 
 TEST(SettingsStore, RegistryKeyNameComesFromString8) {

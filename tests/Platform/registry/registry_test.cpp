@@ -4,11 +4,13 @@
 #include "tests/support/testenv.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -196,6 +198,31 @@ TEST_F(Registry, UnusableDatabaseGivesCannotOpen) {
                              nullptr, &key, nullptr),
               ERROR_CANTOPEN);
     EXPECT_EQ(key, nullptr);
+}
+
+TEST_F(Registry, FirstUseWaitsForAnotherConnectionHoldingTheDatabase) {
+    // Another thread or process starting at the same moment holds the new database for a while;
+    // the first call here waits for it instead of failing.
+    for (const char* hold : {"BEGIN; SELECT * FROM t", "BEGIN IMMEDIATE", "BEGIN EXCLUSIVE"}) {
+        ScopedEnv env(kEnvConfigDir, test::MakeTempDir("config"));
+        sqlite3* other = nullptr;
+        ASSERT_EQ(sqlite3_open(RegistryDatabasePath().c_str(), &other), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(other, "CREATE TABLE t(a)", nullptr, nullptr, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(other, hold, nullptr, nullptr, nullptr), SQLITE_OK) << hold;
+        std::thread release([other] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+        });
+        HKEY key = Create("Software\\First");
+        EXPECT_NE(key, nullptr) << hold;
+        release.join();
+        sqlite3_close(other);
+        if (key) {
+            EXPECT_EQ(SetText(key, "v", "x"), ERROR_SUCCESS) << hold;
+            EXPECT_EQ(Query(key, "v"), "x") << hold;
+            RegCloseKey(key);
+        }
+    }
 }
 
 TEST_F(Registry, SerialDeviceMapListsThePorts) {

@@ -1,0 +1,212 @@
+// Internals of the kernel layer shared by its source files: the object classes, the per-thread
+// state and the process-wide root.
+#pragma once
+
+#include "Platform/kernel/kernel.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <shared_mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <pthread.h>
+
+namespace zk {
+
+inline constexpr uint32_t kObjectTag = 0x4B4F424Au; // "JBOK"
+
+struct KernelObject {
+    enum class Kind { Event, Mutex, Thread, Readiness, SharedEvent, SharedMutex, SharedMemory };
+    explicit KernelObject(Kind k) : kind(k) {}
+    virtual ~KernelObject() { tag = 0; }
+    KernelObject(const KernelObject&) = delete;
+    KernelObject& operator=(const KernelObject&) = delete;
+
+    uint32_t tag = kObjectTag;
+    const Kind kind;
+    std::atomic<int> refs{1};
+};
+
+namespace detail {
+
+// State word of a thread that is not (yet) satisfied in its current wait.
+inline constexpr uint32_t kWaiting = 0xFFFFFFFEu;
+
+struct ThreadState;
+
+// One entry of a waiting thread in the waiter list of an object.
+struct WaitNode {
+    WaitNode* prev = nullptr;
+    WaitNode* next = nullptr;
+    ThreadState* thread = nullptr;
+    uint32_t index = 0;
+};
+
+// Waitable object of this process: a lock, its waiters, and what acquiring means.
+struct SyncObject : KernelObject {
+    explicit SyncObject(Kind k) : KernelObject(k) { head.prev = head.next = &head; }
+    // Under LOCK: whether THREAD could take the object now; CODE gets the wait result offset
+    // (0 or kWaitAbandoned0).
+    virtual bool Acquirable(ThreadState* thread, uint32_t& code) = 0;
+    // Under LOCK: THREAD takes the object (after winning its state word).
+    virtual void Take(ThreadState* thread) = 0;
+
+    void Link(WaitNode* n);
+    static void Unlink(WaitNode* n);
+    // Offers the object to the waiter N with RESULT; true when N took it.
+    static bool Offer(WaitNode* n, uint32_t result);
+
+    std::mutex lock;
+    WaitNode head;
+};
+
+struct Event final : SyncObject {
+    Event(bool manual, bool initial)
+        : SyncObject(Kind::Event), manual(manual), signalled(initial) {}
+    bool Acquirable(ThreadState*, uint32_t& code) override {
+        code = 0;
+        return signalled;
+    }
+    void Take(ThreadState*) override {
+        if (!manual)
+            signalled = false;
+    }
+    const bool manual;
+    bool signalled;
+};
+
+struct Mutex final : SyncObject {
+    Mutex() : SyncObject(Kind::Mutex) {}
+    bool Acquirable(ThreadState* thread, uint32_t& code) override;
+    void Take(ThreadState* thread) override;
+    // Under LOCK: passes the free mutex to the first waiter, or leaves it free.
+    void HandOver(bool abandon);
+
+    ThreadState* owner = nullptr;
+    uint32_t count = 0;
+    bool abandoned = false;
+};
+
+struct Readiness final : KernelObject {
+    Readiness(int fd, short events) : KernelObject(Kind::Readiness), fd(fd), events(events) {}
+    const int fd;
+    const short events;
+};
+
+struct Apc {
+    ApcRoutine routine;
+    uintptr_t argument;
+};
+
+// Per-thread state; also the thread object that a thread handle refers to (signalled at the end).
+struct ThreadState final : SyncObject {
+    ThreadState() : SyncObject(Kind::Thread) {}
+    ~ThreadState() override;
+    bool Acquirable(ThreadState*, uint32_t& code) override {
+        code = 0;
+        return ended;
+    }
+    void Take(ThreadState*) override {}
+    void Wake();
+
+    // Wait hand-over word: kWaiting, or the result of the current wait.
+    std::atomic<uint32_t> state{kWaiting};
+    // Readiness waits sleep in poll(); signallers then also write the eventfd.
+    std::atomic<bool> pollMode{false};
+    int eventFd = -1;
+
+    // Queues, guarded by queueLock.
+    std::mutex queueLock;
+    std::deque<Apc> apcs;
+    std::deque<Message> messages;
+    uint32_t waitFlags = 0;
+    uint32_t waitCount = 0;
+    bool queueClosed = false;
+
+    // Private mutexes this thread owns (for abandonment at its end).
+    std::mutex ownedLock;
+    std::vector<Mutex*> owned;
+
+    uint32_t lastError = 0;
+    std::atomic<ThreadId> tid{0};
+    bool ended = false; // under lock
+    std::atomic<uint32_t> exitCode{kStillActive};
+    std::atomic<int> priority{kThreadPriorityNormal};
+
+    // Created threads: routine and the suspend gate.
+    ThreadRoutine routine = nullptr;
+    void* argument = nullptr;
+    std::mutex startLock;
+    std::condition_variable startCv;
+    uint32_t suspendCount = 0;
+    bool started = false;
+};
+
+struct Target {
+    TargetCallback callback = nullptr;
+    void* context = nullptr;
+    ThreadState* owner = nullptr; // counted reference, thread targets only
+    std::shared_mutex inflight;
+    bool dead = false;
+};
+
+// State shared by every copy of the kernel layer in the process.
+struct Root {
+    pthread_key_t key;
+    std::atomic<uint32_t> tickOffset{0};
+    std::mutex threadsLock;
+    std::unordered_map<ThreadId, ThreadState*> threads;
+    std::mutex targetsLock;
+    std::unordered_map<TargetId, std::shared_ptr<Target>> targets;
+    TargetId nextTarget = 1;
+};
+
+// Ends T's current wait with RESULT unless something else ended it first.
+inline bool WinState(ThreadState* t, uint32_t result) {
+    uint32_t expected = kWaiting;
+    return t->state.compare_exchange_strong(expected, result, std::memory_order_acq_rel);
+}
+
+Root& TheRoot();
+ThreadState* Current();
+void AddRef(KernelObject* o);
+void Release(KernelObject* o);
+// Sets the last error and returns false / null / the given value.
+bool Fail(uint32_t code);
+bool Valid(Handle h);
+
+// Futex helpers (PRIV: the word is in this process's private memory).
+void FutexWake(std::atomic<uint32_t>* word, int count, bool priv);
+// Waits while *WORD == VALUE, at most NANOS (negative: no limit).
+void FutexWait(std::atomic<uint32_t>* word, uint32_t value, int64_t nanos, bool priv);
+int64_t MonotonicNanos();
+
+// Private events and mutexes (kernel.cpp).
+Handle CreatePrivateEvent(bool manualReset, bool initialState);
+Handle CreatePrivateMutex(bool initialOwner);
+bool SetPrivateEvent(Event* e);
+bool PulsePrivateEvent(Event* e);
+bool ResetPrivateEvent(Event* e);
+bool ReleasePrivateMutex(Mutex* m);
+
+// Cross-process objects (kernel_shared.cpp), used by the wait.
+struct SharedRegistration {
+    uint32_t snapshot = 0;
+    uint32_t seenSeq = 0;
+    bool registered = false;
+};
+std::atomic<uint32_t>* SharedEventSeq(KernelObject* o);
+// Under the event's own lock: acquire now, else register (REG). True when the state word was won.
+bool SharedEventTryOrRegister(KernelObject* o, ThreadState* t, uint32_t index,
+                              SharedRegistration& reg);
+bool SharedEventRetry(KernelObject* o, ThreadState* t, uint32_t index, SharedRegistration& reg);
+void SharedEventUnregister(KernelObject* o, SharedRegistration& reg);
+uint32_t SharedMutexWait(KernelObject* o, uint32_t milliseconds);
+
+} // namespace detail
+} // namespace zk

@@ -1,0 +1,475 @@
+// Kernel layer: named objects across processes (shared memory, events, mutexes) and the public
+// event and mutex calls that serve both private and named objects.
+#include "Platform/kernel/kernel_internal.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <ctime>
+#include <new>
+
+#include <fcntl.h>
+#include <linux/futex.h>
+#include <sys/file.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace zk {
+namespace detail {
+namespace {
+
+// Every segment starts with this prefix; the object's bytes follow at kPrefixSize.
+constexpr uint32_t kSegmentMagic = 0x314B535Au; // "ZSK1"
+constexpr size_t kPrefixSize = 64;
+enum SegmentKind : uint32_t { kKindMemory = 1, kKindEvent = 2, kKindMutex = 3 };
+
+// Prefix fields (offsets): magic 0, kind 4, open count 8, object size 16 (64 bits).
+uint32_t Get32(const uint8_t* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+void Put32(uint8_t* p, uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        p[i] = uint8_t(v >> (8 * i));
+}
+uint64_t Get64(const uint8_t* p) {
+    return uint64_t(Get32(p)) | uint64_t(Get32(p + 4)) << 32;
+}
+void Put64(uint8_t* p, uint64_t v) {
+    Put32(p, uint32_t(v));
+    Put32(p + 4, uint32_t(v >> 32));
+}
+
+// POSIX name of a kernel-object name: "/zorvik-" and the name with every byte outside
+// [A-Za-z0-9._-] as %XX, so that no name can reach another path; long names end in a hash.
+std::string PosixName(const char* name) {
+    std::string out = "/zorvik-";
+    for (const char* p = name; *p; ++p) {
+        unsigned char c = static_cast<unsigned char>(*p);
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+            c == '.' || c == '_' || c == '-') {
+            out += char(c);
+        } else {
+            static const char hex[] = "0123456789ABCDEF";
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    if (out.size() > 200) {
+        uint64_t h = 1469598103934665603ull;
+        for (const char* p = name; *p; ++p)
+            h = (h ^ static_cast<unsigned char>(*p)) * 1099511628211ull;
+        char tail[24];
+        snprintf(tail, sizeof tail, "~%016llx", static_cast<unsigned long long>(h));
+        out = out.substr(0, 180) + tail;
+    }
+    return out;
+}
+
+struct Segment {
+    std::string posixName;
+    int fd = -1;
+    uint8_t* base = nullptr;
+    size_t mapSize = 0;
+    size_t objectSize = 0;
+    uint8_t* Object() const { return base + kPrefixSize; }
+};
+
+using Initialiser = void (*)(uint8_t* object, const void* context);
+
+// Creates or opens the segment NAME of KIND. The open count in the prefix, changed under an
+// flock of the segment, decides when the last handle removes it.
+bool OpenSegment(const char* name, uint32_t kind, size_t size, Initialiser init,
+                 const void* context, Segment& seg, bool& existed) {
+    if (name == nullptr || *name == 0)
+        return Fail(kErrorInvalidParameter);
+    seg.posixName = PosixName(name);
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        int fd = shm_open(seg.posixName.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd < 0)
+            return Fail(errno == EACCES ? kErrorAccessDenied : kErrorInvalidParameter);
+        while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+        }
+        struct stat st {};
+        if (fstat(fd, &st) != 0) {
+            close(fd);
+            return Fail(kErrorAccessDenied);
+        }
+        if (st.st_nlink == 0) { // removed by its last user meanwhile
+            close(fd);
+            continue;
+        }
+        if (st.st_uid != geteuid() || (st.st_mode & 077) != 0) {
+            close(fd);
+            return Fail(kErrorAccessDenied);
+        }
+        auto finish = [&](uint32_t error) {
+            if (seg.base != nullptr)
+                munmap(seg.base, seg.mapSize);
+            seg.base = nullptr;
+            flock(fd, LOCK_UN);
+            close(fd);
+            return Fail(error);
+        };
+        if (st.st_size == 0) {
+            seg.mapSize = kPrefixSize + size;
+            if (ftruncate(fd, off_t(seg.mapSize)) != 0)
+                return finish(kErrorNotEnoughMemory);
+            void* p = mmap(nullptr, seg.mapSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+            if (p == MAP_FAILED)
+                return finish(kErrorNotEnoughMemory);
+            seg.base = static_cast<uint8_t*>(p);
+            Put32(seg.base + 4, kind);
+            Put32(seg.base + 8, 1);
+            Put64(seg.base + 16, size);
+            if (init != nullptr)
+                init(seg.Object(), context);
+            Put32(seg.base, kSegmentMagic);
+            seg.objectSize = size;
+            existed = false;
+        } else {
+            if (size_t(st.st_size) < kPrefixSize)
+                return finish(kErrorInvalidData);
+            seg.mapSize = size_t(st.st_size);
+            void* p = mmap(nullptr, seg.mapSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+            if (p == MAP_FAILED)
+                return finish(kErrorNotEnoughMemory);
+            seg.base = static_cast<uint8_t*>(p);
+            uint64_t objSize = Get64(seg.base + 16);
+            if (Get32(seg.base) != kSegmentMagic || objSize > seg.mapSize - kPrefixSize)
+                return finish(kErrorInvalidData);
+            if (Get32(seg.base + 4) != kind)
+                return finish(kErrorInvalidHandle);
+            if (kind != kKindMemory && objSize < size)
+                return finish(kErrorInvalidData);
+            Put32(seg.base + 8, Get32(seg.base + 8) + 1);
+            seg.objectSize = size_t(objSize);
+            existed = true;
+        }
+        flock(fd, LOCK_UN);
+        seg.fd = fd;
+        return true;
+    }
+    return Fail(kErrorAccessDenied);
+}
+
+void CloseSegment(Segment& seg) {
+    if (seg.fd < 0)
+        return;
+    while (flock(seg.fd, LOCK_EX) != 0 && errno == EINTR) {
+    }
+    uint32_t opens = Get32(seg.base + 8);
+    opens = opens > 0 ? opens - 1 : 0;
+    Put32(seg.base + 8, opens);
+    if (opens == 0)
+        shm_unlink(seg.posixName.c_str());
+    flock(seg.fd, LOCK_UN);
+    munmap(seg.base, seg.mapSize);
+    close(seg.fd);
+    seg.fd = -1;
+}
+
+// A named event: its state under a robust process-shared mutex, and a sequence word that every
+// change moves on, for the futex.
+struct SharedEventState {
+    pthread_mutex_t lock;
+    std::atomic<uint32_t> seq;
+    uint32_t manual;
+    uint32_t signalled;
+    uint32_t waiters;
+    uint32_t pulseGen; // moved on by every pulse
+    uint32_t grants;   // releases an auto-reset pulse still owes to a thread waiting at that time
+};
+
+struct SharedMutexState {
+    pthread_mutex_t mutex;
+};
+
+void InitRobust(pthread_mutex_t* m, bool recursive) {
+    pthread_mutexattr_t a;
+    pthread_mutexattr_init(&a);
+    pthread_mutexattr_setpshared(&a, PTHREAD_PROCESS_SHARED);
+    pthread_mutexattr_setrobust(&a, PTHREAD_MUTEX_ROBUST);
+    if (recursive)
+        pthread_mutexattr_settype(&a, PTHREAD_MUTEX_RECURSIVE);
+    pthread_mutex_init(m, &a);
+    pthread_mutexattr_destroy(&a);
+}
+
+struct EventInit {
+    bool manual;
+    bool initial;
+};
+
+void InitEvent(uint8_t* object, const void* context) {
+    const auto* ei = static_cast<const EventInit*>(context);
+    auto* s = new (object) SharedEventState();
+    InitRobust(&s->lock, false);
+    s->seq.store(0);
+    s->manual = ei->manual ? 1 : 0;
+    s->signalled = ei->initial ? 1 : 0;
+}
+
+void InitMutex(uint8_t* object, const void*) {
+    auto* s = new (object) SharedMutexState();
+    InitRobust(&s->mutex, true);
+}
+
+struct SharedObject : KernelObject {
+    explicit SharedObject(Kind k) : KernelObject(k) {}
+    ~SharedObject() override { CloseSegment(seg); }
+    Segment seg;
+};
+
+SharedEventState* EventState(KernelObject* o) {
+    return reinterpret_cast<SharedEventState*>(static_cast<SharedObject*>(o)->seg.Object());
+}
+
+// Locks a named event's state; a holder that died is taken over (its changes are complete or
+// harmless: every change is a few stores).
+struct EventLock {
+    explicit EventLock(SharedEventState* s) : s(s) {
+        if (pthread_mutex_lock(&s->lock) == EOWNERDEAD)
+            pthread_mutex_consistent(&s->lock);
+    }
+    ~EventLock() { pthread_mutex_unlock(&s->lock); }
+    SharedEventState* s;
+};
+
+bool Eligible(SharedEventState* s, const SharedRegistration& reg) {
+    if (s->signalled)
+        return true;
+    return reg.registered && reg.snapshot != s->pulseGen && (s->manual || s->grants > 0);
+}
+
+void Consume(SharedEventState* s) {
+    if (s->signalled) {
+        if (!s->manual)
+            s->signalled = 0;
+    } else if (!s->manual) {
+        --s->grants;
+    }
+}
+
+KernelObject* CreateShared(KernelObject::Kind kind, uint32_t segKind, size_t size, Initialiser init,
+                           const void* context, const char* name) {
+    auto* o = new (std::nothrow) SharedObject(kind);
+    if (o == nullptr) {
+        Fail(kErrorNotEnoughMemory);
+        return nullptr;
+    }
+    bool existed = false;
+    if (!OpenSegment(name, segKind, size, init, context, o->seg, existed)) {
+        delete o;
+        return nullptr;
+    }
+    SetLastError(existed ? kErrorAlreadyExists : kErrorSuccess);
+    return o;
+}
+
+} // namespace
+
+std::atomic<uint32_t>* SharedEventSeq(KernelObject* o) {
+    return &EventState(o)->seq;
+}
+
+bool SharedEventTryOrRegister(KernelObject* o, ThreadState* t, uint32_t index,
+                              SharedRegistration& reg) {
+    SharedEventState* s = EventState(o);
+    EventLock g(s);
+    if (Eligible(s, reg)) {
+        if (WinState(t, index))
+            Consume(s);
+        return true;
+    }
+    reg.registered = true;
+    reg.snapshot = s->pulseGen;
+    reg.seenSeq = s->seq.load();
+    ++s->waiters;
+    return false;
+}
+
+bool SharedEventRetry(KernelObject* o, ThreadState* t, uint32_t index, SharedRegistration& reg) {
+    if (!reg.registered)
+        return false;
+    SharedEventState* s = EventState(o);
+    EventLock g(s);
+    reg.seenSeq = s->seq.load();
+    if (!Eligible(s, reg))
+        return false;
+    if (WinState(t, index))
+        Consume(s);
+    return true;
+}
+
+void SharedEventUnregister(KernelObject* o, SharedRegistration& reg) {
+    SharedEventState* s = EventState(o);
+    EventLock g(s);
+    if (s->waiters > 0)
+        --s->waiters;
+    if (s->grants > s->waiters)
+        s->grants = s->waiters;
+    reg.registered = false;
+}
+
+uint32_t SharedMutexWait(KernelObject* o, uint32_t milliseconds) {
+    auto* m =
+        &reinterpret_cast<SharedMutexState*>(static_cast<SharedObject*>(o)->seg.Object())->mutex;
+    AddRef(o);
+    int r;
+    if (milliseconds == kInfinite) {
+        r = pthread_mutex_lock(m);
+    } else if (milliseconds == 0) {
+        r = pthread_mutex_trylock(m);
+    } else {
+#if defined(__SANITIZE_THREAD__)
+        // ThreadSanitizer's timedlock wrapper does not count a lock taken from a dead owner;
+        // these builds poll with trylock instead.
+        const int64_t deadline = MonotonicNanos() + int64_t(milliseconds) * 1000000;
+        while ((r = pthread_mutex_trylock(m)) == EBUSY && MonotonicNanos() < deadline)
+            usleep(1000);
+#else
+        timespec ts{};
+        clock_gettime(CLOCK_REALTIME, &ts);
+        int64_t ns = int64_t(ts.tv_nsec) + int64_t(milliseconds % 1000) * 1000000;
+        ts.tv_sec += time_t(milliseconds / 1000) + time_t(ns / 1000000000);
+        ts.tv_nsec = long(ns % 1000000000);
+        r = pthread_mutex_timedlock(m, &ts);
+#endif
+    }
+    uint32_t result;
+    if (r == 0) {
+        result = kWaitObject0;
+    } else if (r == EOWNERDEAD) {
+        pthread_mutex_consistent(m);
+        result = kWaitAbandoned0;
+    } else if (r == ETIMEDOUT || r == EBUSY) {
+        result = kWaitTimeout;
+    } else {
+        Fail(kErrorInvalidHandle);
+        result = kWaitFailed;
+    }
+    Release(o);
+    return result;
+}
+
+} // namespace detail
+
+using namespace detail;
+
+Handle CreateEvent(bool manualReset, bool initialState, const char* name) {
+    if (name == nullptr)
+        return CreatePrivateEvent(manualReset, initialState);
+    EventInit ei{manualReset, initialState};
+    return CreateShared(KernelObject::Kind::SharedEvent, kKindEvent, sizeof(SharedEventState),
+                        InitEvent, &ei, name);
+}
+
+namespace {
+enum class EventOp { Set, Reset, Pulse };
+
+bool EventCall(Handle h, EventOp op) {
+    if (!Valid(h))
+        return Fail(kErrorInvalidHandle);
+    if (h->kind == KernelObject::Kind::Event) {
+        auto* e = static_cast<Event*>(h);
+        return op == EventOp::Set     ? SetPrivateEvent(e)
+               : op == EventOp::Reset ? ResetPrivateEvent(e)
+                                      : PulsePrivateEvent(e);
+    }
+    if (h->kind != KernelObject::Kind::SharedEvent)
+        return Fail(kErrorInvalidHandle);
+    SharedEventState* s = EventState(h);
+    uint32_t waiters;
+    {
+        EventLock g(s);
+        switch (op) {
+        case EventOp::Set:
+            s->signalled = 1;
+            break;
+        case EventOp::Reset:
+            s->signalled = 0;
+            return true;
+        case EventOp::Pulse:
+            ++s->pulseGen;
+            if (!s->manual && s->waiters > s->grants)
+                ++s->grants;
+            s->signalled = 0;
+            break;
+        }
+        s->seq.fetch_add(1);
+        waiters = s->waiters;
+    }
+    if (waiters > 0)
+        FutexWake(&s->seq, INT_MAX, false);
+    return true;
+}
+} // namespace
+
+bool SetEvent(Handle event) {
+    return EventCall(event, EventOp::Set);
+}
+bool ResetEvent(Handle event) {
+    return EventCall(event, EventOp::Reset);
+}
+bool PulseEvent(Handle event) {
+    return EventCall(event, EventOp::Pulse);
+}
+
+Handle CreateMutex(bool initialOwner, const char* name) {
+    if (name == nullptr)
+        return CreatePrivateMutex(initialOwner);
+    Handle h = CreateShared(KernelObject::Kind::SharedMutex, kKindMutex, sizeof(SharedMutexState),
+                            InitMutex, nullptr, name);
+    if (h != nullptr && initialOwner) {
+        uint32_t err = GetLastError();
+        SharedMutexWait(h, kInfinite);
+        SetLastError(err);
+    }
+    return h;
+}
+
+bool ReleaseMutex(Handle mutex) {
+    if (!Valid(mutex))
+        return Fail(kErrorInvalidHandle);
+    if (mutex->kind == KernelObject::Kind::Mutex)
+        return ReleasePrivateMutex(static_cast<Mutex*>(mutex));
+    if (mutex->kind != KernelObject::Kind::SharedMutex)
+        return Fail(kErrorInvalidHandle);
+    auto* m = &reinterpret_cast<SharedMutexState*>(static_cast<SharedObject*>(mutex)->seg.Object())
+                   ->mutex;
+    // The robust futex word holds the owner's thread id (kernel ABI); a thread that does not own
+    // the mutex is refused before unlocking.
+    const uint32_t word =
+        __atomic_load_n(reinterpret_cast<uint32_t*>(&m->__data.__lock), __ATOMIC_RELAXED);
+    if ((word & FUTEX_TID_MASK) != uint32_t(gettid()))
+        return Fail(kErrorNotOwner);
+    return pthread_mutex_unlock(m) == 0 ? true : Fail(kErrorNotOwner);
+}
+
+Handle CreateSharedMemory(const char* name, size_t size, bool* outExisted) {
+    Handle h =
+        CreateShared(KernelObject::Kind::SharedMemory, kKindMemory, size, nullptr, nullptr, name);
+    if (h != nullptr && outExisted != nullptr)
+        *outExisted = GetLastError() == kErrorAlreadyExists;
+    return h;
+}
+
+void* SharedMemoryAddress(Handle memory) {
+    if (!Valid(memory) || memory->kind != KernelObject::Kind::SharedMemory) {
+        Fail(kErrorInvalidHandle);
+        return nullptr;
+    }
+    return static_cast<SharedObject*>(memory)->seg.Object();
+}
+
+size_t SharedMemorySize(Handle memory) {
+    if (!Valid(memory) || memory->kind != KernelObject::Kind::SharedMemory) {
+        Fail(kErrorInvalidHandle);
+        return 0;
+    }
+    return static_cast<SharedObject*>(memory)->seg.objectSize;
+}
+
+} // namespace zk

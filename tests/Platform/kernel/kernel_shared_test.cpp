@@ -1,0 +1,169 @@
+// Kernel layer across processes: named events, an abandoned named mutex, named shared memory and
+// refusal of segments this layer did not make. The other process is kernel_peer.
+#include "Platform/kernel/kernel.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+std::string UniqueName(const char* stem) {
+    return std::string("kt-") + stem + "-" + std::to_string(getpid());
+}
+
+pid_t StartPeer(const std::string& role, const std::string& name) {
+    const char* argv[] = {ZORVIK_KERNEL_PEER, role.c_str(), name.c_str(), nullptr};
+    pid_t pid = -1;
+    if (posix_spawn(&pid, ZORVIK_KERNEL_PEER, nullptr, nullptr, const_cast<char**>(argv),
+                    environ) != 0)
+        return -1;
+    return pid;
+}
+
+int PeerExit(pid_t pid) {
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+TEST(KernelShared, NamedEventsWorkAcrossProcesses) {
+    const std::string name = UniqueName("ev");
+    zk::Handle go = zk::CreateEvent(false, false, (name + ".go").c_str());
+    zk::Handle done = zk::CreateEvent(true, false, (name + ".done").c_str());
+    ASSERT_NE(go, nullptr);
+    ASSERT_NE(done, nullptr);
+    pid_t peer = StartPeer("event", name);
+    ASSERT_GT(peer, 0);
+    // The peer opens both events, waits for "go" and answers on "done".
+    zk::SetEvent(go);
+    EXPECT_EQ(zk::WaitForSingleObject(done, 10000), zk::kWaitObject0);
+    EXPECT_EQ(zk::WaitForSingleObject(done, 0), zk::kWaitObject0); // manual-reset stays set
+    EXPECT_EQ(PeerExit(peer), 0);
+    zk::CloseHandle(go);
+    zk::CloseHandle(done);
+}
+
+TEST(KernelShared, NamedEventPulseAndMixedWait) {
+    const std::string name = UniqueName("mix");
+    zk::Handle shared = zk::CreateEvent(true, false, name.c_str());
+    zk::Handle second = zk::CreateEvent(true, false, name.c_str()); // same event
+    EXPECT_EQ(zk::GetLastError(), zk::kErrorAlreadyExists);
+    zk::Handle local = zk::CreateEvent(false, false);
+    zk::Handle set[] = {shared, local};
+    std::thread t([&] {
+        zk::SleepEx(20, false);
+        zk::SetEvent(local);
+        zk::SleepEx(20, false);
+        zk::PulseEvent(second);
+    });
+    EXPECT_EQ(zk::WaitForMultipleObjects(2, set, 5000), zk::kWaitObject0 + 1);
+    EXPECT_EQ(zk::WaitForMultipleObjects(2, set, 5000), zk::kWaitObject0);
+    t.join();
+    EXPECT_EQ(zk::WaitForSingleObject(shared, 0), zk::kWaitTimeout); // pulse left it unset
+    zk::SetEvent(second);
+    EXPECT_EQ(zk::WaitForSingleObject(shared, 0), zk::kWaitObject0);
+    zk::CloseHandle(shared);
+    zk::CloseHandle(second);
+    zk::CloseHandle(local);
+}
+
+TEST(KernelShared, MutexOfADeadProcessIsAbandoned) {
+    const std::string name = UniqueName("mx");
+    zk::Handle m = zk::CreateMutex(false, name.c_str());
+    zk::Handle held = zk::CreateEvent(true, false, (name + ".held").c_str());
+    zk::Handle die = zk::CreateEvent(true, false, (name + ".die").c_str());
+    ASSERT_NE(m, nullptr);
+    pid_t peer = StartPeer("hold-mutex", name);
+    ASSERT_GT(peer, 0);
+    ASSERT_EQ(zk::WaitForSingleObject(held, 10000), zk::kWaitObject0);
+    EXPECT_EQ(zk::WaitForSingleObject(m, 20), zk::kWaitTimeout);
+    zk::SetEvent(die);
+    EXPECT_EQ(PeerExit(peer), 0); // ends while it holds the mutex
+    EXPECT_EQ(zk::WaitForSingleObject(m, 5000), zk::kWaitAbandoned0);
+    EXPECT_EQ(zk::WaitForSingleObject(m, 0), zk::kWaitObject0); // re-entrant
+    EXPECT_TRUE(zk::ReleaseMutex(m));
+    EXPECT_TRUE(zk::ReleaseMutex(m));
+    EXPECT_FALSE(zk::ReleaseMutex(m));
+    zk::Handle set[] = {m, held};
+    EXPECT_EQ(zk::WaitForMultipleObjects(2, set, 0), zk::kWaitFailed);
+    EXPECT_EQ(zk::GetLastError(), zk::kErrorNotSupported);
+    zk::CloseHandle(m);
+    zk::CloseHandle(held);
+    zk::CloseHandle(die);
+    // The dead peer's handles still count; remove what it left.
+    for (const char* suffix : {"", ".held", ".die"})
+        shm_unlink(("/zorvik-" + name + suffix).c_str());
+}
+
+TEST(KernelShared, SharedMemoryIsSeenByBothAndGoesWithTheLastHandle) {
+    const std::string name = UniqueName("mem");
+    bool existed = true;
+    zk::Handle mem = zk::CreateSharedMemory(name.c_str(), 4096, &existed);
+    ASSERT_NE(mem, nullptr);
+    EXPECT_FALSE(existed);
+    EXPECT_EQ(zk::SharedMemorySize(mem), 4096u);
+    auto* bytes = static_cast<unsigned char*>(zk::SharedMemoryAddress(mem));
+    EXPECT_EQ(bytes[100], 0);
+    bytes[0] = 0x5A;
+    pid_t peer = StartPeer("memory", name); // checks byte 0 and writes byte 1
+    ASSERT_GT(peer, 0);
+    EXPECT_EQ(PeerExit(peer), 0);
+    EXPECT_EQ(bytes[1], 0xA5);
+    struct stat st {};
+    std::string path = "/dev/shm/zorvik-" + name;
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    zk::CloseHandle(mem);
+    EXPECT_NE(stat(path.c_str(), &st), 0);
+    mem = zk::CreateSharedMemory(name.c_str(), 16, &existed);
+    EXPECT_FALSE(existed);
+    zk::CloseHandle(mem);
+}
+
+TEST(KernelShared, ForeignOrOpenSegmentsAreRefused) {
+    struct Case {
+        const char* stem;
+        mode_t mode;
+        const char* content;
+        uint32_t error;
+    } cases[] = {
+        {"junk", 0600, "not a kernel segment at all, just some bytes of text for the test........",
+         zk::kErrorInvalidData},
+        {"short", 0600, "abc", zk::kErrorInvalidData},
+        {"open", 0644, "", zk::kErrorAccessDenied},
+    };
+    for (const Case& c : cases) {
+        const std::string name = UniqueName(c.stem);
+        const std::string posix = "/zorvik-" + name;
+        int fd = shm_open(posix.c_str(), O_RDWR | O_CREAT | O_EXCL, c.mode);
+        ASSERT_GE(fd, 0);
+        fchmod(fd, c.mode);
+        ASSERT_EQ(write(fd, c.content, strlen(c.content)), ssize_t(strlen(c.content)));
+        close(fd);
+        bool existed = false;
+        EXPECT_EQ(zk::CreateSharedMemory(name.c_str(), 64, &existed), nullptr) << c.stem;
+        EXPECT_EQ(zk::GetLastError(), c.error) << c.stem;
+        shm_unlink(posix.c_str());
+    }
+    // Names cannot leave the shared-memory directory.
+    zk::Handle odd = zk::CreateSharedMemory("../x/y", 16, nullptr);
+    ASSERT_NE(odd, nullptr);
+    struct stat st {};
+    EXPECT_EQ(stat("/dev/shm/zorvik-..%2Fx%2Fy", &st), 0);
+    zk::CloseHandle(odd);
+}
+
+} // namespace
