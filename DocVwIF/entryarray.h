@@ -26,7 +26,8 @@ public:
     void DeleteAll() { items_.clear(); }
 
     // Quicksort of the range [FIRST, LAST] with CMP(a, b) (<0, 0, >0) in the given direction.
-    // The order of entries that compare equal is not kept.
+    // The order of entries that compare equal is not kept. An empty or one-element range (as
+    // from a sort over an empty array) is left alone.
     template <class Cmp>
     void Sort(int first, int last, Cmp cmp, bool ascending);
     // Sort over the whole array with the entries' own name comparison.
@@ -41,6 +42,8 @@ private:
 
 template <class Cmp>
 void CEntryArray::Sort(int first, int last, Cmp cmp, bool ascending) {
+    if (first >= last)
+        return;
     const int d = ascending ? 1 : -1;
     // The sign of a comparison, so that the direction never overflows.
     auto dir = [&](const CPBEntry* a, const CPBEntry* b) {

@@ -144,6 +144,16 @@ bool CZorvikDoc::OnOpenDocument(const std::string& path) {
 }
 
 bool CZorvikDoc::OnSaveDocument(const std::string& path) {
+    // A save that fails leaves the owner as it was, so that a later save under the document's
+    // own path does not hand the file to someone else.
+    const CUserRecord previousOwner = owner;
+    if (SaveWithOwnerUpdate(path))
+        return true;
+    owner = previousOwner;
+    return false;
+}
+
+bool CZorvikDoc::SaveWithOwnerUpdate(const std::string& path) {
     CUserRecord current;
     if (CopyCurrentUser(current)) {
         const bool newPath = path != GetPathName();

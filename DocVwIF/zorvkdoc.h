@@ -149,6 +149,8 @@ protected:
 
 private:
     bool EnsureLogin();
+    // The save steps: the owner update, the count and the framework's save.
+    bool SaveWithOwnerUpdate(const std::string& path);
 };
 
 } // namespace zorvik

@@ -233,6 +233,27 @@ TEST_F(DocFiles, OwnerRule) {
     ASSERT_TRUE(ChangeCurrentPassword("secret"));
 }
 
+// Another user's save under a new path that fails leaves the owner alone: his later save under
+// the file's own path keeps the file its owner's.
+TEST_F(DocFiles, FailedSaveLeavesTheOwnerAsItWas) {
+    ASSERT_TRUE(NewDoc<CBriscaDoc>()->DoSave(Path("anna.bri")));
+    LogoutUser();
+    if (LoginUser("bert", "other") < 0) {
+        ASSERT_TRUE(AddNewUser("bert", "other"));
+    }
+    ui.passwords = {"secret"};
+    auto doc = Open<CBriscaDoc>(Path("anna.bri"));
+    ASSERT_NE(doc, nullptr);
+    EXPECT_FALSE(doc->DoSave(Path("no/such/dir/copy.bri")));
+    EXPECT_EQ(OwnerName(doc->GetOwner()), "anna");
+    ASSERT_TRUE(doc->DoSave(Path("anna.bri")));
+    LogoutUser();
+    ASSERT_GE(LoginUser("anna", "secret"), 0);
+    ui.passwordQueries = 0;
+    EXPECT_NE(Open<CBriscaDoc>(Path("anna.bri")), nullptr);
+    EXPECT_EQ(ui.passwordQueries, 0);
+}
+
 TEST_F(DocFiles, UnprotectedFileOpensForItsOwnerAfterAPasswordChange) {
     ASSERT_NE(SettingsSetUp(kRegistryKeyStringId), 0);
     ASSERT_NE(g_setEnableFilePasswords, nullptr);
@@ -291,6 +312,13 @@ TEST_F(DocEntries, AddModesConvertIntoDeviceForm) {
     EXPECT_EQ(doc->GetEntry(1)->GetCharset(), &doc->GetCharset());
     EXPECT_EQ(doc->AddCopy(copy), 2);
     EXPECT_EQ(doc->GetEntry(2)->GetField(0), "A B");
+    // Mode 2 takes OEM text: 0x81 is the u umlaut of code page 850.
+    auto lum = NewDoc<CLumetraDoc>();
+    auto oem = std::make_unique<CLumetraEntry>();
+    oem->SetName("M\x81ller");
+    EXPECT_EQ(lum->AddEntry(std::move(oem), 2, false), 0);
+    EXPECT_TRUE(lum->GetEntry(0)->IsConverted());
+    EXPECT_EQ(lum->GetEntry(0)->GetField(0), "M\xFCller");
 }
 
 TEST_F(DocEntries, SortMatchesStdSortInBothDirections) {
@@ -309,6 +337,26 @@ TEST_F(DocEntries, SortMatchesStdSortInBothDirections) {
             std::reverse(expect.begin(), expect.end());
         doc->Entries().Sort(0, doc->GetEntryCount() - 1, byName, asc);
         EXPECT_EQ(Names(*doc), expect);
+    }
+}
+
+// A sort over an empty array or an empty or one-element range leaves the array as it is.
+TEST_F(DocEntries, SortOfAnEmptyOrSingleRangeChangesNothing) {
+    auto byName = [](const CPBEntry& a, const CPBEntry& b) { return a.CompareForSort(b); };
+    struct Case {
+        int size, first, last;
+    } cases[] = {{0, 0, -1}, {1, 0, 0}, {3, 2, 1}, {3, 1, 1}, {3, 2, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.size) + ": " + std::to_string(c.first) + ".." +
+                     std::to_string(c.last));
+        auto doc = NewDoc<CBriscaDoc>();
+        for (int i = 0; i < c.size; ++i)
+            AddBrisca(*doc, std::string(1, static_cast<char>('Z' - i)));
+        const std::vector<std::string> before = Names(*doc);
+        for (bool asc : {true, false}) {
+            doc->Entries().Sort(c.first, c.last, byName, asc);
+            EXPECT_EQ(Names(*doc), before);
+        }
     }
 }
 

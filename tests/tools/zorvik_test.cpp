@@ -7,8 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
 
 namespace zorvik::test {
 namespace {
@@ -124,6 +129,148 @@ TEST_F(ZorvikTool, OwnerRuleAndLogin) {
         Result r = Run(c.args, c.input);
         EXPECT_EQ(r.code, c.code) << c.message;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    }
+}
+
+// On a UTF-8 terminal, names and passwords are stored in the CP1252 form the program uses, and
+// phonebook text is shown in UTF-8.
+TEST_F(ZorvikTool, TerminalTextIsConvertedToAndFromCp1252) {
+    const char* saved = std::getenv("LC_ALL");
+    const std::string before = saved ? saved : "";
+    setenv("LC_ALL", "C.UTF-8", 1);
+    ASSERT_EQ(Run({"user", "add", "J\xC3\xBCrgen", "--password-stdin"}, "p\xC3\xA4\n").code, 0);
+    // The core, as the program, knows the user by the CP1252 name and password.
+    LoadUserList();
+    ASSERT_GE(LoginUser("J\xFCrgen", "p\xE4"), 0);
+    {
+        CLumetraDoc doc;
+        ASSERT_TRUE(doc.OnNewDocument());
+        auto e = std::make_unique<CLumetraEntry>();
+        e->SetName("M\xFCller");
+        e->SetNumber(0, "1");
+        doc.AddEntry(std::move(e), 1, false);
+        ASSERT_TRUE(doc.DoSave(Path("j.pb")));
+    }
+    Users().Clear();
+    Result list = As("J\xC3\xBCrgen", {"list", Path("j.pb")}, "p\xC3\xA4\n");
+    EXPECT_EQ(list.code, 0) << list.err;
+    EXPECT_EQ(list.out, "M\xC3\xBCller\t1\t\t\t\t\t\t\n");
+    Result info = As("J\xC3\xBCrgen", {"info", Path("j.pb")}, "p\xC3\xA4\n");
+    EXPECT_NE(info.out.find("owner: J\xC3\xBCrgen\n"), std::string::npos) << info.out;
+    // The entries of a Greek phonebook are CP1253 text: 0xC1 is the capital alpha.
+    LoadUserList();
+    ASSERT_GE(LoginUser("J\xFCrgen", "p\xE4"), 0);
+    {
+        CLumetraDoc doc;
+        ASSERT_TRUE(doc.OnNewDocument());
+        const DeviceInfo greek{9, 8, 0, 0, 0, 0, 0, 0};
+        doc.SetDeviceInfo(greek);
+        ASSERT_TRUE(doc.GetCharset().Init(greek));
+        auto e = std::make_unique<CLumetraEntry>();
+        e->SetName("\xC1");
+        doc.AddEntry(std::move(e), 1, false);
+        ASSERT_TRUE(doc.DoSave(Path("greek.pb")));
+    }
+    Users().Clear();
+    Result glist = As("J\xC3\xBCrgen", {"list", Path("greek.pb")}, "p\xC3\xA4\n");
+    EXPECT_EQ(glist.out, "\xCE\x91\t\t\t\t\t\t\t\n") << glist.err;
+    // A character that CP1252 does not have is refused, not stored in some other form.
+    Result omega = Run({"user", "add", "\xCE\xA9mega", "--password-stdin"}, "pw\n");
+    EXPECT_EQ(omega.code, 1);
+    EXPECT_NE(omega.err.find("Windows-1252"), std::string::npos) << omega.err;
+    if (saved)
+        setenv("LC_ALL", before.c_str(), 1);
+    else
+        unsetenv("LC_ALL");
+}
+
+// Output that cannot be written is a failure, not a success.
+TEST_F(ZorvikTool, UnwritableOutputFails) {
+    AddUser("anna", "pw1");
+    ASSERT_EQ(As("anna", {"new", "--family", "brisca", Path("a.bri")}, "pw1\n").code, 0);
+    ASSERT_TRUE(WriteFile(Path("pw"), "pw1\n"));
+    const std::string line = std::string("'") + ZORVIK_CLI_PATH +
+                             "' --user anna --password-stdin info '" + Path("a.bri") + "' <'" +
+                             Path("pw") + "' >/dev/full 2>/dev/null";
+    const int status = std::system(line.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+}
+
+// Ctrl-C at the password prompt on a terminal leaves the terminal with its echo on.
+TEST_F(ZorvikTool, InterruptedPasswordPromptRestoresTheEcho) {
+    AddUser("anna", "pw1");
+    int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    const std::string slaveName = ptsname(master);
+    const std::string file = Path("x");
+    int slave = open(slaveName.c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(slave, 0);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        // The pseudo-terminal becomes the child's controlling terminal.
+        setsid();
+        int tty = open(slaveName.c_str(), O_RDWR);
+        dup2(tty, 0);
+        dup2(tty, 1);
+        dup2(tty, 2);
+        execl(ZORVIK_CLI_PATH, "zorvik", "--user", "anna", "info", file.c_str(),
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    // Wait for the prompt and for the echo to go off.
+    std::string seen;
+    bool quiet = false;
+    for (int i = 0; i < 200 && !quiet; ++i) {
+        pollfd p{master, POLLIN, 0};
+        if (poll(&p, 1, 50) > 0) {
+            char buf[256];
+            ssize_t n = read(master, buf, sizeof buf);
+            if (n > 0)
+                seen.append(buf, static_cast<size_t>(n));
+        }
+        termios t{};
+        quiet = seen.find("Password") != std::string::npos && tcgetattr(slave, &t) == 0 &&
+                !(t.c_lflag & ECHO);
+    }
+    EXPECT_TRUE(quiet) << seen;
+    kill(pid, SIGINT);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT);
+    termios after{};
+    ASSERT_EQ(tcgetattr(slave, &after), 0);
+    EXPECT_TRUE(after.c_lflag & ECHO);
+    close(slave);
+    close(master);
+}
+
+// A wrong command line is told as such before any password is asked (no password is given).
+TEST_F(ZorvikTool, UsageErrorsComeBeforeThePasswordQuestion) {
+    AddUser("anna", "pw1");
+    const std::vector<std::string> login{"--user", "anna", "--password-stdin"};
+    struct Case {
+        std::vector<std::string> args;
+        const char* message;
+    } cases[] = {
+        {{"info"}, "info needs FILE"},
+        {{"list", "a", "b"}, "list needs FILE"},
+        {{"export-csv", "a"}, "export-csv needs FILE OUT"},
+        {{"new", "--family", "other", Path("n")}, "unknown family"},
+        {{"new", Path("n")}, "new needs"},
+        {{"convert", "--to", "lumetra", Path("in")}, "convert needs"},
+        {{"convert", "--to", "other", Path("in"), Path("out")}, "unknown family"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = login;
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        Result r = Run(args, "");
+        EXPECT_EQ(r.code, 2) << c.message << "\n" << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("no password given"), std::string::npos) << r.err;
     }
 }
 

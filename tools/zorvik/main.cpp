@@ -12,9 +12,11 @@
 #include "tools/zorvik/terminal.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zorvik::cli {
@@ -35,13 +37,24 @@ const char* const kUsage =
     "  user del NAME                      delete the user NAME\n"
     "Document commands log in as --user NAME. Passwords are asked on the terminal without echo;\n"
     "with --password-stdin they are read one a line from standard input (login password first,\n"
-    "then the owner's password when the file belongs to another user, then a new password).\n";
+    "then the owner's password when the file belongs to another user, then a new password).\n"
+    "With a UTF-8 locale, names, passwords and the texts shown are converted to and from the\n"
+    "Windows-1252 text of the phonebooks and the user file.\n";
 
 struct Options {
     std::string user;
     bool passwordStdin = false;
     std::vector<std::string> args;
 };
+
+// The CP1252 form of a user name given on the command line; false after telling why there is none.
+bool UserNameFromTerminal(const std::string& typed, std::string& name) {
+    if (TerminalText().FromTerminal(typed, name))
+        return true;
+    Error("the user name " + typed +
+          " holds a character that the phonebooks' character set (Windows-1252) does not have");
+    return false;
+}
 
 int Usage(const std::string& problem) {
     if (!problem.empty())
@@ -53,7 +66,8 @@ int Usage(const std::string& problem) {
 // The program's environment: language file, settings store, user list and the two templates.
 class CSession {
 public:
-    explicit CSession(bool passwordStdin) : ui(passwordStdin) {
+    CSession(bool passwordStdin, std::string loginName)
+        : ui(passwordStdin), user(std::move(loginName)) {
         const std::string dir = ProgramDirectory();
         const bool german = GetUserLanguage() == 7;
         if (!LoadLanguageLibrary(JoinPath(dir, german ? kLanguageFileGerman : kLanguageFileEnglish)))
@@ -83,18 +97,25 @@ public:
             Error("no user given; use --user NAME");
             return false;
         }
+        std::string stored;
+        if (!UserNameFromTerminal(name, stored))
+            return false;
         std::string pw;
         if (!ui.ReadPassword(prompt + name + ": ", pw)) {
             Error("no password given");
             return false;
         }
-        int r = LoginUser(name, pw);
+        int r = LoginUser(stored, pw);
         if (r == -1)
             Error("unknown user " + name);
         else if (r == -2)
             Error("wrong password for " + name);
         return r >= 0;
     }
+
+    // Logs in the --user of the command line; the document commands call it once their
+    // arguments are known to be right, so that a mistyped command asks no password.
+    bool LogIn() { return Login(user); }
 
     // A new password: asked twice on the terminal, once from standard input; 1 to 9 characters.
     bool NewPassword(std::string& pw) {
@@ -147,6 +168,7 @@ public:
     }
 
     CTerminalUi ui;
+    std::string user;
     CDocManager manager;
     CBriscaTemplate* brisca = nullptr;
     CLumetraTemplate* lumetra = nullptr;
@@ -167,6 +189,8 @@ int CmdNew(CSession& s, const std::vector<std::string>& a) {
     CZorvikDocTemplate* t = s.TemplateFor(a[2]);
     if (!t)
         return Usage("unknown family " + a[2]);
+    if (!s.LogIn())
+        return kExitFailure;
     auto* doc = dynamic_cast<CZorvikDoc*>(CreateFamilyDocument(t));
     if (!doc)
         return kExitFailure;
@@ -176,17 +200,20 @@ int CmdNew(CSession& s, const std::vector<std::string>& a) {
 int CmdInfo(CSession& s, const std::vector<std::string>& a) {
     if (a.size() != 2)
         return Usage("info needs FILE");
+    if (!s.LogIn())
+        return kExitFailure;
     CZorvikDoc* doc = s.Open(a[1]);
     if (!doc)
         return kExitFailure;
     const CUserRecord& owner = doc->GetOwner();
     std::printf("file: %s\n", doc->GetPathName().c_str());
     std::printf("family: %s\n", doc->IsLumetra() ? "lumetra" : "brisca");
-    std::printf("owner: %s\n", owner.GetName().c_str());
+    std::printf("owner: %s\n", TerminalText().ToTerminal(owner.GetName()).c_str());
     std::printf("protected: %s\n", owner.IsProtected() ? "yes" : "no");
     std::printf("entries: %d\n", doc->GetEntryCount());
-    std::printf("device type: %s\n", DeviceTypeText(doc->GetDeviceType()).c_str());
-    std::string lang = LoadResString(LanguageNameId(doc->GetLanguage()));
+    const std::string type = TerminalText().ToTerminal(DeviceTypeText(doc->GetDeviceType()));
+    std::printf("device type: %s\n", type.c_str());
+    std::string lang = TerminalText().ToTerminal(LoadResString(LanguageNameId(doc->GetLanguage())));
     std::printf("language: %u%s\n", doc->GetLanguage(), lang.empty() ? "" : (" (" + lang + ")").c_str());
     std::printf("created: %s %s\n", doc->GetCreatedDate().c_str(), doc->GetCreatedTime().c_str());
     return 0;
@@ -195,17 +222,23 @@ int CmdInfo(CSession& s, const std::vector<std::string>& a) {
 int CmdList(CSession& s, const std::vector<std::string>& a) {
     if (a.size() != 2)
         return Usage("list needs FILE");
+    if (!s.LogIn())
+        return kExitFailure;
     CZorvikDoc* doc = s.Open(a[1]);
     if (!doc)
         return kExitFailure;
-    for (int i = 0; i < doc->GetEntryCount(); ++i)
-        std::printf("%s\n", doc->GetEntry(i)->FormatLine('\t').c_str());
+    for (int i = 0; i < doc->GetEntryCount(); ++i) {
+        const std::string line = doc->GetEntry(i)->FormatLine('\t');
+        std::printf("%s\n", TerminalText().ToTerminal(line, doc->GetCharset().IsGreek()).c_str());
+    }
     return 0;
 }
 
 int CmdExportCsv(CSession& s, const std::vector<std::string>& a) {
     if (a.size() != 3)
         return Usage("export-csv needs FILE OUT");
+    if (!s.LogIn())
+        return kExitFailure;
     CZorvikDoc* doc = s.Open(a[1]);
     if (!doc)
         return kExitFailure;
@@ -227,6 +260,8 @@ int CmdConvert(CSession& s, const std::vector<std::string>& a) {
     CZorvikDocTemplate* t = s.TemplateFor(a[2]);
     if (!t)
         return Usage("unknown family " + a[2]);
+    if (!s.LogIn())
+        return kExitFailure;
     CZorvikDoc* in = s.Open(a[3]);
     if (!in)
         return kExitFailure;
@@ -245,18 +280,21 @@ int CmdUser(CSession& s, const std::vector<std::string>& a) {
     const std::string& verb = a[1];
     const std::string& name = a[2];
     if (verb == "add") {
-        if (name.empty() || name.size() > kUserNameMax) {
+        std::string stored;
+        if (!UserNameFromTerminal(name, stored))
+            return kExitFailure;
+        if (stored.empty() || stored.size() > kUserNameMax) {
             Error("a user name has 1 to 19 characters");
             return kExitFailure;
         }
         CUserRecord probe;
-        probe.SetName(name);
+        probe.SetName(stored);
         if (Users().FindUser(probe) >= 0) {
             Error("the user " + name + " exists already");
             return kExitFailure;
         }
         std::string pw;
-        if (!s.NewPassword(pw) || !AddNewUser(name, pw))
+        if (!s.NewPassword(pw) || !AddNewUser(stored, pw))
             return kExitFailure;
     } else if (verb == "passwd") {
         std::string pw;
@@ -303,15 +341,12 @@ int Run(int argc, char** argv) {
         {"new", CmdNew},   {"info", CmdInfo},          {"list", CmdList},
         {"export-csv", CmdExportCsv}, {"convert", CmdConvert},
     };
-    CSession session(o.passwordStdin);
+    CSession session(o.passwordStdin, o.user);
     if (cmd == "user")
         return CmdUser(session, o.args);
     for (const auto& [name, handler] : docCommands) {
-        if (cmd == name) {
-            if (!session.Login(o.user))
-                return kExitFailure;
+        if (cmd == name)
             return handler(session, o.args);
-        }
     }
     return Usage("unknown command " + cmd);
 }
@@ -319,4 +354,13 @@ int Run(int argc, char** argv) {
 } // namespace
 } // namespace zorvik::cli
 
-int main(int argc, char** argv) { return zorvik::cli::Run(argc, argv); }
+int main(int argc, char** argv) {
+    int code = zorvik::cli::Run(argc, argv);
+    // Output that could not be written (a full disk, a closed pipe) is a failure.
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        zorvik::cli::Error(std::string("cannot write the output: ") + std::strerror(errno));
+        if (code == 0)
+            code = zorvik::cli::kExitFailure;
+    }
+    return code;
+}

@@ -4,9 +4,35 @@
 
 #include "Common/uiface.h"
 
+#include <array>
 #include <string>
+#include <string_view>
 
 namespace zorvik::cli {
+
+// The text of the phonebooks and the user file is CP1252 (the entries of a Greek phonebook CP1253);
+// the terminal speaks the encoding of the user's locale. With a UTF-8 locale, text is converted
+// both ways; otherwise its bytes pass as they are.
+class CTerminalText {
+public:
+    // Follows the encoding of the locale that LC_ALL, LC_CTYPE and LANG name.
+    CTerminalText();
+    explicit CTerminalText(bool utf8);
+
+    bool IsUtf8() const { return utf8_; }
+    // CP1252 (GREEK: CP1253) text for the terminal; a byte without a counterpart shows as '?'.
+    std::string ToTerminal(std::string_view text, bool greek = false) const;
+    // Terminal text as CP1252; false when it holds a character that CP1252 does not have.
+    bool FromTerminal(std::string_view text, std::string& cp1252) const;
+
+private:
+    bool utf8_ = false;
+    std::array<std::string, 256> utf8Of_;
+    std::array<std::string, 256> utf8OfGreek_;
+};
+
+// The conversion of this run.
+const CTerminalText& TerminalText();
 
 class CTerminalUi : public CUserInterface {
 public:
@@ -17,7 +43,8 @@ public:
     void ReportFileFailure(FileFailure what, const std::string& path, int sysError) override;
     bool AskPassword(const std::string& userName, std::string& password) override;
 
-    // Reads one password after PROMPT; false when none can be read (no terminal, end of input).
+    // Reads one password after PROMPT, as CP1252; false when none can be read (no terminal, end
+    // of input, a character that CP1252 does not have).
     bool ReadPassword(const std::string& prompt, std::string& out);
     // Whether passwords come from standard input.
     bool FromStdin() const { return fromStdin_; }
@@ -25,6 +52,9 @@ public:
     bool PasswordRefused() const { return refused_; }
 
 private:
+    // One line after PROMPT as the terminal gives it.
+    bool ReadTerminalLine(const std::string& prompt, std::string& out);
+
     bool fromStdin_;
     bool refused_ = false;
     int ownerQueries_ = 0;
