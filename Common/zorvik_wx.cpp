@@ -6,7 +6,12 @@
 #include "Common/mainfrm_wx.h"
 #include "Common/resource.h"
 #include "Common/resources_wx.h"
+#include "Common/security.h"
 #include "Common/settings.h"
+#include "Common/zorvik.h"
+#include "DocVwIF/doctmpl.h"
+#include "DocVwIF/famdoc.h"
+#include "Entries/collate.h"
 
 #include <wx/dialog.h>
 #include <wx/evtloop.h>
@@ -60,7 +65,13 @@ bool CZorvikApp::InitInstance() {
     SettingsSetUp(IDS_REGISTRY_KEY);
 
     // Import/export configuration set and the text import machinery: come with import/export.
-    // Brisca template, then Lumetra template: come with the phonebook documents.
+    // Brisca template, then Lumetra template; the order is the order families are listed in.
+    // Their frames and views come with the phonebook windows.
+    m_docManager.AddDocTemplate(std::make_unique<CBriscaTemplate>());
+    m_docManager.AddDocTemplate(std::make_unique<CLumetraTemplate>());
+    SetAppDocManager(&m_docManager);
+    // Names sort by the user's language; the toolkit has set the process locale by now.
+    InitCollationLocale(GetUserLanguage());
     // Text pad template: comes with the text pad.
 
     auto* frame = new CMainFrame;
@@ -73,7 +84,8 @@ bool CZorvikApp::InitInstance() {
     frame->Show();
     frame->Update();
 
-    // User list and login dialog (first-user mode with an empty list): come with the users.
+    LoadUsers();
+    // Login dialog (first-user mode with an empty list): comes with the user dialogs.
 
     if (m_terminateRequested)
         CallAfter([this] { CloseMainFrame(); });
@@ -82,7 +94,9 @@ bool CZorvikApp::InitInstance() {
 
 int CZorvikApp::ExitInstance() {
     m_exiting = true;
-    // Text pad template, user list, import/export configuration set: come with their parts.
+    // Text pad template and import/export configuration set: come with their parts.
+    SaveUsers();
+    SetAppDocManager(nullptr);
     FinishExit();
     return wxApp::OnExit();
 }

@@ -5,6 +5,7 @@
 #include "Common/sigterm_wx.h"
 #include "Common/startup.h"
 #include "Common/uiface_wx.h"
+#include "Platform/framework/document.h"
 
 #include <wx/app.h>
 #include <wx/timer.h>
@@ -50,6 +51,8 @@ private:
     void CloseMainFrame();
 
     StartUpState m_start;
+    // The phonebook families' templates, Brisca first.
+    CDocManager m_docManager;
     std::string m_helpFilePath;
     CMainFrame* m_mainFrame = nullptr;
     CAboutDlg* m_aboutDlg = nullptr;

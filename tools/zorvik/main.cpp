@@ -1,4 +1,5 @@
 // zorvik: phonebook files and users from the command line.
+#include "Entries/collate.h"
 #include "Common/langres.h"
 #include "Common/security.h"
 #include "Common/settings.h"
@@ -74,6 +75,8 @@ public:
             LoadLanguageLibrary(JoinPath(dir, german ? kLanguageFileEnglish : kLanguageFileGerman));
         SetUserInterface(&ui);
         settingsUp = SettingsSetUp(kRegistryKeyStringId) != 0;
+        // Names sort by the user's language, as in the program.
+        InitCollationLocale(GetUserLanguage());
         LoadUserList();
         auto b = std::make_unique<CBriscaTemplate>();
         auto l = std::make_unique<CLumetraTemplate>();
