@@ -371,7 +371,6 @@ TEST_F(RealTimeTimerTest, ApcRunsOnTheNamedThreadInItsAlertableWait) {
     EXPECT_EQ(QelTimerDestroy(t), 1);
 }
 
-
 // Several threads start, stop and destroy timers of their own (event and APC mode) while the
 // timer thread fires them. A successful stop leaves no signal behind, and every record is freed.
 TEST_F(RealTimeTimerTest, StartStopAndDestroyFromSeveralThreads) {
@@ -382,7 +381,8 @@ TEST_F(RealTimeTimerTest, StartStopAndDestroyFromSeveralThreads) {
         const uint32_t modes[] = {0, QELTIMER_MODE_PERIODIC, QELTIMER_MODE_APC,
                                   QELTIMER_MODE_APC | QELTIMER_MODE_PERIODIC};
         auto make = [&](size_t slot) {
-            return QelTimerCreateEx(modes[slot], [](uintptr_t) {}, CurrentThread(), slot);
+            return QelTimerCreateEx(
+                modes[slot], [](uintptr_t) {}, CurrentThread(), slot);
         };
         std::vector<QELTIMER> mine;
         for (size_t slot = 0; slot < std::size(modes); ++slot) {
@@ -402,15 +402,13 @@ TEST_F(RealTimeTimerTest, StartStopAndDestroyFromSeveralThreads) {
                 mine[slot] = make(slot);
                 continue;
             }
-            const bool stopped = (seed >> 28) % 2 == 0
-                                     ? QelTimerStop(t) == 1
-                                     : QelTimerStopMultiple(mine.data(), 4) == 1;
+            const bool stopped = (seed >> 28) % 2 == 0 ? QelTimerStop(t) == 1
+                                                       : QelTimerStopMultiple(mine.data(), 4) == 1;
             if (!stopped && zk::GetLastError() != QELTIMER_E_NOT_RUNNING) {
                 ++faults;
             }
-            QELTIMER_KHANDLE event = (modes[slot] & QELTIMER_MODE_APC) == 0
-                                         ? QelTimerGetEventHandle(t)
-                                         : nullptr;
+            QELTIMER_KHANDLE event =
+                (modes[slot] & QELTIMER_MODE_APC) == 0 ? QelTimerGetEventHandle(t) : nullptr;
             if (stopped && event != nullptr && WaitSignalled(event, 0)) {
                 ++faults; // a withdrawn signal came back
             }
