@@ -182,6 +182,22 @@ TEST_F(TimerTest, RestartMovesARunningTimerAndKeepsOneEntry) {
     EXPECT_EQ(wait, 0xFFFFFFFFu);
 }
 
+// A timer started for the longest time while the head is overdue (the thread has not served it
+// yet) goes behind the head; the head still fires.
+TEST_F(TimerTest, LongestStartDoesNotOvertakeAnOverdueHead) {
+    QELTIMER head = MakeApc(0, 1);
+    QELTIMER longest = MakeApc(0, 2);
+    ASSERT_EQ(QelTimerStart(head, 1000), 1); // the thread now waits about a second
+    QelTimerHookSetTick(1, kBase + 1005);    // overdue, not yet served
+    ASSERT_EQ(QelTimerStart(longest, 0x7FFFFFFFu), 1);
+    SetTick(kBase + 1005);
+    EXPECT_EQ(TakeApcs(), (std::vector<uintptr_t>{1}));
+    EXPECT_EQ(QelTimerTestRunning(longest), 1);
+    uint32_t wait = 0;
+    QelTimerDiagTimeOuts(nullptr, nullptr, &wait);
+    EXPECT_EQ(wait, 0x7FFFFFFFu);
+}
+
 // A 10 ms periodic timer whose thread is held up for 35 ms.
 TEST_F(TimerTest, PeriodicTimerFiresMissedPeriodsBackToBackAndStaysInPhase) {
     QELTIMER t = MakeApc(QELTIMER_MODE_PERIODIC, 5);
