@@ -17,7 +17,7 @@ static void LinkBetween(DeltaList& list, QelTimerRecord* t, QelTimerRecord* prev
     }
 }
 
-void Insert(DeltaList& list, QelTimerRecord* t, uint32_t due) {
+void Insert(DeltaList& list, QelTimerRecord* t, uint32_t due, uint32_t now) {
     t->running = 1;
     QelTimerRecord* head = list.head;
     if (head == nullptr) {
@@ -25,7 +25,9 @@ void Insert(DeltaList& list, QelTimerRecord* t, uint32_t due) {
         LinkBetween(list, t, nullptr, nullptr);
         return;
     }
-    if (TickReached(due, head->delta)) {
+    // Not the signed difference of the two due ticks: for an overdue head it overflows when DUE
+    // is close to 0x7FFFFFFF ms ahead.
+    if (static_cast<int32_t>(due - now) <= static_cast<int32_t>(head->delta - now)) {
         // New head: the old head's delta becomes relative to the new due tick.
         head->delta -= due;
         t->delta = due;
@@ -94,9 +96,11 @@ void Rearm(DeltaList& list) {
     const uint32_t nextDue = t->delta + t->period;
     QelTimerRecord* next = t->next;
     if (next != nullptr && next->delta < t->period) {
-        // The next timer is due earlier: it becomes head, this one is walked in again.
+        // The next timer is due earlier: it becomes head, this one is walked in again (measured
+        // from its old due tick, which the next timer is not before).
+        const uint32_t oldDue = t->delta;
         Unlink(list, t);
-        Insert(list, t, nextDue);
+        Insert(list, t, nextDue, oldDue);
         return;
     }
     t->delta = nextDue;

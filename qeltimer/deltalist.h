@@ -41,7 +41,9 @@ struct DeltaList {
 
 // Puts T into the list with due tick DUE and marks it running. Before the first element with a
 // later or equal due tick, so that equal due ticks fire in the reverse order of their starts.
-void Insert(DeltaList& list, QelTimerRecord* t, uint32_t due);
+// NOW is the tick now: DUE and the head's due tick are compared by their distance from it, so an
+// overdue head stays before a timer started for up to 0x7FFFFFFF ms.
+void Insert(DeltaList& list, QelTimerRecord* t, uint32_t due, uint32_t now);
 // Takes the running timer T out of the list and marks it not running.
 void Unlink(DeltaList& list, QelTimerRecord* t);
 // Marks every timer not running and empties the list.

@@ -250,13 +250,14 @@ int StartTimer(QELTIMER t, uint32_t milliseconds, bool replace, QelTimerApcRouti
             return Fail(QELTIMER_E_APC_ROUTINE);
         }
         const HeadState before = Head(lib.list);
-        const uint32_t due = Now() + milliseconds;
+        const uint32_t now = Now();
+        const uint32_t due = now + milliseconds;
         t->period = (t->mode & QELTIMER_MODE_PERIODIC) != 0 ? milliseconds : 0;
         t->due = due;
         if (t->running) {
             Unlink(lib.list, t);
         }
-        Insert(lib.list, t, due);
+        Insert(lib.list, t, due, now);
         headChanged = !(Head(lib.list) == before);
     }
     WakeTimerThreadIf(headChanged);

@@ -38,6 +38,7 @@ struct InsertCase {
     const char* name;
     std::vector<uint32_t> dues; // record i is inserted with dues[i], in this order
     Entries expected;
+    uint32_t now = 0; // tick of the starts
 };
 
 class InsertOrder : public DeltaListTest, public ::testing::WithParamInterface<InsertCase> {};
@@ -45,7 +46,7 @@ class InsertOrder : public DeltaListTest, public ::testing::WithParamInterface<I
 TEST_P(InsertOrder, OrdersByDueTickWithEqualTicksInReverseStartOrder) {
     const InsertCase& c = GetParam();
     for (size_t i = 0; i < c.dues.size(); ++i) {
-        Insert(list, &rec[i], c.dues[i]);
+        Insert(list, &rec[i], c.dues[i], c.now);
     }
     EXPECT_EQ(Read(), c.expected);
 }
@@ -62,13 +63,21 @@ INSTANTIATE_TEST_SUITE_P(
         // Due ticks on both sides of the wrap of the 32-bit count.
         InsertCase{"across_wrap",
                    {0xFFFFFFF0u, 0x10u, 0xFFFFFFFFu, 0x0u},
-                   {{0, 0xFFFFFFF0u}, {2, 0xFFFFFFFFu}, {3, 0x0u}, {1, 0x10u}}},
-        InsertCase{"head_after_wrap", {0x5u, 0xFFFFFFFBu}, {{1, 0xFFFFFFFBu}, {0, 0x5u}}}),
+                   {{0, 0xFFFFFFF0u}, {2, 0xFFFFFFFFu}, {3, 0x0u}, {1, 0x10u}},
+                   0xFFFFFFE0u},
+        InsertCase{
+            "head_after_wrap", {0x5u, 0xFFFFFFFBu}, {{1, 0xFFFFFFFBu}, {0, 0x5u}}, 0xFFFFFFF0u},
+        // The head is 5 ms overdue; a timer for 0x7FFFFFFF ms goes behind it, although the
+        // difference of the two due ticks is negative as a signed number.
+        InsertCase{"overdue_head_and_longest_time",
+                   {1000, 1005 + 0x7FFFFFFFu},
+                   {{0, 1000}, {1, 1005 + 0x7FFFFFFFu}},
+                   1005}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DeltaListTest, UnlinkKeepsTheOthersDueTicks) {
     for (int i = 0; i < 4; ++i) {
-        Insert(list, &rec[i], 10u * (i + 1));
+        Insert(list, &rec[i], 10u * (i + 1), 0);
     }
     Unlink(list, &rec[1]); // middle
     EXPECT_EQ(Read(), (Entries{{0, 10}, {2, 30}, {3, 40}}));
@@ -88,9 +97,9 @@ TEST_F(DeltaListTest, UnlinkKeepsTheOthersDueTicks) {
 // 20 and 30 back to back and is then due at 40, in step with its start.
 TEST_F(DeltaListTest, PeriodicTimerFiresMissedPeriodsAndKeepsPhase) {
     rec[0].period = 10;
-    Insert(list, &rec[0], 10);
+    Insert(list, &rec[0], 10, 0);
     rec[1].period = 0;
-    Insert(list, &rec[1], 1000);
+    Insert(list, &rec[1], 1000, 0);
     std::vector<int32_t> lateness;
     const size_t fired = ServeDue(list, 35, [&](QelTimerRecord* t, int32_t late) {
         EXPECT_EQ(t, &rec[0]);
@@ -104,10 +113,10 @@ TEST_F(DeltaListTest, PeriodicTimerFiresMissedPeriodsAndKeepsPhase) {
 
 TEST_F(DeltaListTest, ServingInterleavesTimersByDueTick) {
     rec[0].period = 10; // due 10, 20, 30, ...
-    Insert(list, &rec[0], 10);
-    Insert(list, &rec[1], 15); // one-shot
-    rec[2].period = 20;        // due 20, 40, ...
-    Insert(list, &rec[2], 20);
+    Insert(list, &rec[0], 10, 0);
+    Insert(list, &rec[1], 15, 0); // one-shot
+    rec[2].period = 20;           // due 20, 40, ...
+    Insert(list, &rec[2], 20, 0);
     std::vector<int> order;
     ServeDue(list, 30, [&](QelTimerRecord* t, int32_t) {
         order.push_back(static_cast<int>(t - rec.data()));
@@ -120,7 +129,7 @@ TEST_F(DeltaListTest, ServingInterleavesTimersByDueTick) {
 
 TEST_F(DeltaListTest, ServingAcrossTheWrap) {
     rec[0].period = 0x20;
-    Insert(list, &rec[0], 0xFFFFFFF0u);
+    Insert(list, &rec[0], 0xFFFFFFF0u, 0xFFFFFFD0u);
     std::vector<int32_t> lateness;
     auto record = [&](QelTimerRecord*, int32_t late) { lateness.push_back(late); };
     EXPECT_EQ(ServeDue(list, 0xFFFFFFEFu, record), 0u);

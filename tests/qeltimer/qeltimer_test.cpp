@@ -182,6 +182,22 @@ TEST_F(TimerTest, RestartMovesARunningTimerAndKeepsOneEntry) {
     EXPECT_EQ(wait, 0xFFFFFFFFu);
 }
 
+// A timer started for the longest time while the head is overdue (the thread has not served it
+// yet) goes behind the head; the head still fires.
+TEST_F(TimerTest, LongestStartDoesNotOvertakeAnOverdueHead) {
+    QELTIMER head = MakeApc(0, 1);
+    QELTIMER longest = MakeApc(0, 2);
+    ASSERT_EQ(QelTimerStart(head, 1000), 1); // the thread now waits about a second
+    QelTimerHookSetTick(1, kBase + 1005);    // overdue, not yet served
+    ASSERT_EQ(QelTimerStart(longest, 0x7FFFFFFFu), 1);
+    SetTick(kBase + 1005);
+    EXPECT_EQ(TakeApcs(), (std::vector<uintptr_t>{1}));
+    EXPECT_EQ(QelTimerTestRunning(longest), 1);
+    uint32_t wait = 0;
+    QelTimerDiagTimeOuts(nullptr, nullptr, &wait);
+    EXPECT_EQ(wait, 0x7FFFFFFFu);
+}
+
 // A 10 ms periodic timer whose thread is held up for 35 ms.
 TEST_F(TimerTest, PeriodicTimerFiresMissedPeriodsBackToBackAndStaysInPhase) {
     QELTIMER t = MakeApc(QELTIMER_MODE_PERIODIC, 5);
@@ -369,6 +385,67 @@ TEST_F(RealTimeTimerTest, ApcRunsOnTheNamedThreadInItsAlertableWait) {
     EXPECT_EQ(apcsInWait.load(), 1);
     EXPECT_TRUE(ranOnTarget.load());
     EXPECT_EQ(QelTimerDestroy(t), 1);
+}
+
+// Several threads start, stop and destroy timers of their own (event and APC mode) while the
+// timer thread fires them. A successful stop leaves no signal behind, and every record is freed.
+TEST_F(RealTimeTimerTest, StartStopAndDestroyFromSeveralThreads) {
+    uint32_t recordsBefore = 0;
+    QelTimerDiagTimeOuts(&recordsBefore, nullptr, nullptr);
+    std::atomic<int> faults{0};
+    auto worker = [&faults](uint32_t seed) {
+        const uint32_t modes[] = {0, QELTIMER_MODE_PERIODIC, QELTIMER_MODE_APC,
+                                  QELTIMER_MODE_APC | QELTIMER_MODE_PERIODIC};
+        auto make = [&](size_t slot) {
+            return QelTimerCreateEx(
+                modes[slot], [](uintptr_t) {}, CurrentThread(), slot);
+        };
+        std::vector<QELTIMER> mine;
+        for (size_t slot = 0; slot < std::size(modes); ++slot) {
+            mine.push_back(make(slot));
+        }
+        for (uint32_t i = 0; i < 300; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            const size_t slot = (seed >> 8) % mine.size();
+            QELTIMER t = mine[slot];
+            QelTimerStart(t, 1 + (seed >> 16) % 3);
+            if ((seed >> 20) % 4 == 0) {
+                zk::SleepEx(1 + (seed >> 24) % 3, true); // APCs run here
+            }
+            if ((seed >> 12) % 8 == 0) {
+                // Destroyed while it may be firing, and made anew.
+                faults += QelTimerDestroy(t) == 1 ? 0 : 1;
+                mine[slot] = make(slot);
+                continue;
+            }
+            const bool stopped = (seed >> 28) % 2 == 0 ? QelTimerStop(t) == 1
+                                                       : QelTimerStopMultiple(mine.data(), 4) == 1;
+            if (!stopped && zk::GetLastError() != QELTIMER_E_NOT_RUNNING) {
+                ++faults;
+            }
+            QELTIMER_KHANDLE event =
+                (modes[slot] & QELTIMER_MODE_APC) == 0 ? QelTimerGetEventHandle(t) : nullptr;
+            if (stopped && event != nullptr && WaitSignalled(event, 0)) {
+                ++faults; // a withdrawn signal came back
+            }
+        }
+        for (QELTIMER t : mine) {
+            faults += QelTimerDestroy(t) == 1 ? 0 : 1;
+        }
+        while (zk::SleepEx(0, true) == zk::kWaitIoCompletion) {
+        }
+    };
+    std::vector<std::thread> threads;
+    for (uint32_t n = 1; n <= 4; ++n) {
+        threads.emplace_back(worker, n);
+    }
+    for (std::thread& th : threads) {
+        th.join();
+    }
+    EXPECT_EQ(faults.load(), 0);
+    uint32_t recordsAfter = 0;
+    QelTimerDiagTimeOuts(&recordsAfter, nullptr, nullptr);
+    EXPECT_EQ(recordsAfter, recordsBefore);
 }
 
 } // namespace
