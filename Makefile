@@ -32,6 +32,11 @@ check: check-release check-asan check-tsan check-fuzz
 
 check-release: build
 	cd $(BUILD) && xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j$(JOBS)
+	@# Each benchmark builds and runs once, briefly; its figures are not judged here.
+	@for b in $(BUILD)/bin/bench_* $(BUILD)/bin/*_bench; do \
+		[ -x "$$b" ] || continue; echo "benchmark smoke run: $$b"; \
+		"$$b" --benchmark_min_time=0.01 > /dev/null || exit 1; \
+	done
 
 check-asan:
 	cmake -S . -B $(BUILD)-asan -DCMAKE_BUILD_TYPE=Debug -DZORVIK_SANITIZE=address \
