@@ -87,6 +87,7 @@ struct QelSFifoRecord {
     QelSFifoTraceCallback trace = nullptr;
     size_t blockSize = 0; // bytes of the block that may be touched
     bool shared = false;
+    bool growable = false; // the block moves when it grows (under the lock)
     // A private FIFO's mutex: a plain process-local lock (the named mutex serves shared ones).
     std::mutex privateLock;
 
@@ -130,12 +131,23 @@ Library& Lib() {
     return *lib;
 }
 
+bool BlockValid(const QelSFifoRecord* f) {
+    return f->block != nullptr && f->Get(kOffMarker) == kMarker;
+}
+
 bool Validate(QelSFifoHandle f) {
     if (f == nullptr || f->tag != kTag)
         return Fail(QELSFIFO_E_HANDLE);
-    if (f->tag2 != kTag2 || f->block == nullptr || f->Get(kOffMarker) != kMarker)
+    if (f->tag2 != kTag2)
         return Fail(QELSFIFO_E_DAMAGED);
-    return true;
+    bool valid;
+    if (f->growable) { // another thread may be moving the block
+        std::lock_guard g(f->privateLock);
+        valid = BlockValid(f);
+    } else {
+        valid = BlockValid(f);
+    }
+    return valid ? true : Fail(QELSFIFO_E_DAMAGED);
 }
 
 // Whether the header describes a FIFO that fits its block: checked when joining, after an
@@ -593,6 +605,7 @@ QelSFifoHandle CreateFifo(uint32_t mode, uint32_t capacity, uint32_t maxLength, 
         return nullptr;
     };
     f->shared = shared;
+    f->growable = (mode & QELSFIFO_MODE_GROWABLE) != 0;
     if (shared) {
         if (!SetUpShared(f, mode, capacity, maxLength, name, error))
             return fail();
