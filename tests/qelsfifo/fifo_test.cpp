@@ -40,8 +40,14 @@ bool Write(QelSFifoHandle h, const std::string& s) {
 std::string Read(QelSFifoHandle h) {
     char buf[70000];
     uint32_t len = 0;
-    if (!QelSFifoRead(h, buf, sizeof buf, &len))
-        return "<" + std::to_string(zk::GetLastError()) + ">";
+    if (!QelSFifoRead(h, buf, sizeof buf, &len)) {
+        // The error code in angle brackets (built in steps: GCC 12 at -O3 warns falsely on the
+        // concatenation).
+        std::string failed = "<";
+        failed += std::to_string(zk::GetLastError());
+        failed += ">";
+        return failed;
+    }
     return std::string(buf, len);
 }
 
