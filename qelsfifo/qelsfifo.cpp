@@ -93,6 +93,11 @@ struct QelSFifoRecord {
 
     uint32_t Get(uint32_t off) const { return Get32(block + off); }
     void Put(uint32_t off, uint32_t v) { Put32(block + off, v); }
+    // A time stamp changes once a millisecond at most: unchanged, its cache line is not written.
+    void PutTick(uint32_t off, uint32_t tick) {
+        if (Get(off) != tick)
+            Put(off, tick);
+    }
     uint32_t Mode() const { return Get(kOffMode); }
     bool EventMode() const { return (Mode() & kNotifyBits) == 0; }
     uintptr_t SignalWord(int i) const {
@@ -341,7 +346,7 @@ void Publish(QelSFifoRecord* f, uint32_t at, uint32_t len) {
     if (write > f->Get(kOffEnd))
         f->Put(kOffEnd, write);
     const uint32_t tick = zk::GetTickCountCoarse();
-    f->Put(kOffTickWrite, tick);
+    f->PutTick(kOffTickWrite, tick);
     if (f->trace != nullptr)
         f->trace(f->traceUser, f->name, tick, Data(f) + at + width, len);
     const uint32_t prefix = len - 1;
@@ -377,7 +382,7 @@ void RemoveOldest(QelSFifoRecord* f, uint32_t at, uint32_t len) {
     f->Put(kOffRead, at + f->Get(kOffWidth) + len);
     const uint32_t count = f->Get(kOffCount) - 1;
     f->Put(kOffCount, count);
-    f->Put(kOffTickRead, zk::GetTickCountCoarse());
+    f->PutTick(kOffTickRead, zk::GetTickCountCoarse());
     if (f->EventMode()) {
         if (count != 0)
             zk::SetEvent(f->dataEvent);
