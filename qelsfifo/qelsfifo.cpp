@@ -4,12 +4,16 @@
 #include "qelsfifo/qelsfifo.h"
 
 #include "Platform/kernel/kernel.h"
+#include "Platform/kernel/kernel_internal.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
 #include <vector>
+
+#include <pthread.h>
 
 namespace {
 
@@ -69,6 +73,43 @@ bool Fail(uint32_t code) {
     return false;
 }
 
+// A private FIFO's lock: process-local and re-entrant like the named mutex of a shared FIFO, so
+// that a trace callback, which runs under the lock, may call into its own FIFO.
+class LocalLock {
+public:
+    void lock() {
+        const pthread_t self = pthread_self();
+        if (owner_.load(std::memory_order_relaxed) == self) {
+            ++depth_;
+            return;
+        }
+        uint32_t c = 0;
+        if (!state_.compare_exchange_strong(c, 1, std::memory_order_acquire)) {
+            // 2: locked, and somebody may sleep on it.
+            if (c != 2)
+                c = state_.exchange(2, std::memory_order_acquire);
+            while (c != 0) {
+                zk::detail::FutexWait(&state_, 2, -1, true);
+                c = state_.exchange(2, std::memory_order_acquire);
+            }
+        }
+        owner_.store(self, std::memory_order_relaxed);
+        depth_ = 1;
+    }
+    void unlock() {
+        if (--depth_ != 0)
+            return;
+        owner_.store(pthread_t(), std::memory_order_relaxed);
+        if (state_.exchange(0, std::memory_order_release) == 2)
+            zk::detail::FutexWake(&state_, 1, true);
+    }
+
+private:
+    std::atomic<uint32_t> state_{0}; // 0 free, 1 locked, 2 locked with sleepers
+    std::atomic<pthread_t> owner_{};
+    uint32_t depth_ = 0;
+};
+
 } // namespace
 
 // The handle record.
@@ -88,8 +129,8 @@ struct QelSFifoRecord {
     size_t blockSize = 0; // bytes of the block that may be touched
     bool shared = false;
     bool growable = false; // the block moves when it grows (under the lock)
-    // A private FIFO's mutex: a plain process-local lock (the named mutex serves shared ones).
-    std::mutex privateLock;
+    // A private FIFO's mutex (the named mutex serves shared ones).
+    LocalLock privateLock;
 
     uint32_t Get(uint32_t off) const { return Get32(block + off); }
     void Put(uint32_t off, uint32_t v) { Put32(block + off, v); }
