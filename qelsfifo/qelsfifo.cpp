@@ -4,12 +4,16 @@
 #include "qelsfifo/qelsfifo.h"
 
 #include "Platform/kernel/kernel.h"
+#include "Platform/kernel/kernel_internal.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
 #include <vector>
+
+#include <pthread.h>
 
 namespace {
 
@@ -69,6 +73,43 @@ bool Fail(uint32_t code) {
     return false;
 }
 
+// A private FIFO's lock: process-local and re-entrant like the named mutex of a shared FIFO, so
+// that a trace callback, which runs under the lock, may call into its own FIFO.
+class LocalLock {
+public:
+    void lock() {
+        const pthread_t self = pthread_self();
+        if (owner_.load(std::memory_order_relaxed) == self) {
+            ++depth_;
+            return;
+        }
+        uint32_t c = 0;
+        if (!state_.compare_exchange_strong(c, 1, std::memory_order_acquire)) {
+            // 2: locked, and somebody may sleep on it.
+            if (c != 2)
+                c = state_.exchange(2, std::memory_order_acquire);
+            while (c != 0) {
+                zk::detail::FutexWait(&state_, 2, -1, true);
+                c = state_.exchange(2, std::memory_order_acquire);
+            }
+        }
+        owner_.store(self, std::memory_order_relaxed);
+        depth_ = 1;
+    }
+    void unlock() {
+        if (--depth_ != 0)
+            return;
+        owner_.store(pthread_t(), std::memory_order_relaxed);
+        if (state_.exchange(0, std::memory_order_release) == 2)
+            zk::detail::FutexWake(&state_, 1, true);
+    }
+
+private:
+    std::atomic<uint32_t> state_{0}; // 0 free, 1 locked, 2 locked with sleepers
+    std::atomic<pthread_t> owner_{};
+    uint32_t depth_ = 0;
+};
+
 } // namespace
 
 // The handle record.
@@ -87,11 +128,17 @@ struct QelSFifoRecord {
     QelSFifoTraceCallback trace = nullptr;
     size_t blockSize = 0; // bytes of the block that may be touched
     bool shared = false;
-    // A private FIFO's mutex: a plain process-local lock (the named mutex serves shared ones).
-    std::mutex privateLock;
+    bool growable = false; // the block moves when it grows (under the lock)
+    // A private FIFO's mutex (the named mutex serves shared ones).
+    LocalLock privateLock;
 
     uint32_t Get(uint32_t off) const { return Get32(block + off); }
     void Put(uint32_t off, uint32_t v) { Put32(block + off, v); }
+    // A time stamp changes once a millisecond at most: unchanged, its cache line is not written.
+    void PutTick(uint32_t off, uint32_t tick) {
+        if (Get(off) != tick)
+            Put(off, tick);
+    }
     uint32_t Mode() const { return Get(kOffMode); }
     bool EventMode() const { return (Mode() & kNotifyBits) == 0; }
     uintptr_t SignalWord(int i) const {
@@ -130,12 +177,23 @@ Library& Lib() {
     return *lib;
 }
 
+bool BlockValid(const QelSFifoRecord* f) {
+    return f->block != nullptr && f->Get(kOffMarker) == kMarker;
+}
+
 bool Validate(QelSFifoHandle f) {
     if (f == nullptr || f->tag != kTag)
         return Fail(QELSFIFO_E_HANDLE);
-    if (f->tag2 != kTag2 || f->block == nullptr || f->Get(kOffMarker) != kMarker)
+    if (f->tag2 != kTag2)
         return Fail(QELSFIFO_E_DAMAGED);
-    return true;
+    bool valid;
+    if (f->growable) { // another thread may be moving the block
+        std::lock_guard g(f->privateLock);
+        valid = BlockValid(f);
+    } else {
+        valid = BlockValid(f);
+    }
+    return valid ? true : Fail(QELSFIFO_E_DAMAGED);
 }
 
 // Whether the header describes a FIFO that fits its block: checked when joining, after an
@@ -329,7 +387,7 @@ void Publish(QelSFifoRecord* f, uint32_t at, uint32_t len) {
     if (write > f->Get(kOffEnd))
         f->Put(kOffEnd, write);
     const uint32_t tick = zk::GetTickCountCoarse();
-    f->Put(kOffTickWrite, tick);
+    f->PutTick(kOffTickWrite, tick);
     if (f->trace != nullptr)
         f->trace(f->traceUser, f->name, tick, Data(f) + at + width, len);
     const uint32_t prefix = len - 1;
@@ -365,7 +423,7 @@ void RemoveOldest(QelSFifoRecord* f, uint32_t at, uint32_t len) {
     f->Put(kOffRead, at + f->Get(kOffWidth) + len);
     const uint32_t count = f->Get(kOffCount) - 1;
     f->Put(kOffCount, count);
-    f->Put(kOffTickRead, zk::GetTickCountCoarse());
+    f->PutTick(kOffTickRead, zk::GetTickCountCoarse());
     if (f->EventMode()) {
         if (count != 0)
             zk::SetEvent(f->dataEvent);
@@ -593,6 +651,7 @@ QelSFifoHandle CreateFifo(uint32_t mode, uint32_t capacity, uint32_t maxLength, 
         return nullptr;
     };
     f->shared = shared;
+    f->growable = (mode & QELSFIFO_MODE_GROWABLE) != 0;
     if (shared) {
         if (!SetUpShared(f, mode, capacity, maxLength, name, error))
             return fail();

@@ -71,7 +71,8 @@ TEST_P(FifoStress, WritersReaderAndDiagnosticsTogether) {
     QelSFifoDestroy(f);
 }
 
-// Manual-reset event, and the auto-reset event of signal-once mode.
-INSTANTIATE_TEST_SUITE_P(Events, FifoStress, ::testing::Values(0u, 1u));
+// Manual-reset event, the auto-reset event of signal-once mode, and a growable FIFO whose block
+// moves while other threads call in.
+INSTANTIATE_TEST_SUITE_P(Events, FifoStress, ::testing::Values(0u, 1u, 0x10u));
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -40,8 +41,14 @@ bool Write(QelSFifoHandle h, const std::string& s) {
 std::string Read(QelSFifoHandle h) {
     char buf[70000];
     uint32_t len = 0;
-    if (!QelSFifoRead(h, buf, sizeof buf, &len))
-        return "<" + std::to_string(zk::GetLastError()) + ">";
+    if (!QelSFifoRead(h, buf, sizeof buf, &len)) {
+        // The error code in angle brackets (built in steps: GCC 12 at -O3 warns falsely on the
+        // concatenation).
+        std::string failed = "<";
+        failed += std::to_string(zk::GetLastError());
+        failed += ">";
+        return failed;
+    }
     return std::string(buf, len);
 }
 
@@ -506,6 +513,36 @@ TEST(FifoDiag, NamesTracesAndEnumeration) {
     EXPECT_GE(int32_t(sinceWrite), -1100);
     EXPECT_LE(int32_t(sinceWrite), -1000);
     EXPECT_EQ(QelSFifoDiagGetOpenCount(a.h), 1u);
+}
+
+// A trace callback runs under the FIFO's lock and may call into its own FIFO, as with the named
+// mutex of a shared FIFO.
+QelSFifoHandle gReentered = nullptr;
+uint32_t gFreeInTrace = 0;
+void TraceCallingIn(uint32_t, const char*, uint32_t, const void*, uint32_t) {
+    gFreeInTrace = QelSFifoGetFreeSize(gReentered);
+}
+
+TEST(FifoDiag, TraceCallbackMayCallItsOwnFifo) {
+    auto* f = QelSFifoCreate(0, 64, 16, nullptr);
+    ASSERT_NE(f, nullptr);
+    gReentered = f;
+    ASSERT_EQ(QelSFifoDiagSetTrace(f, 0, TraceCallingIn), 1);
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    std::thread writer([f, done] {
+        QelSFifoWrite(f, "abc", 3);
+        *done = true;
+    });
+    for (int i = 0; i < 500 && !*done; ++i)
+        std::this_thread::sleep_for(10ms);
+    if (!*done) {
+        writer.detach(); // stuck on the lock it holds: the FIFO is left behind
+        FAIL() << "a trace callback calling its own FIFO deadlocked";
+    }
+    writer.join();
+    EXPECT_EQ(gFreeInTrace, 60u); // the trace comes after the offsets have moved
+    EXPECT_EQ(QelSFifoGetFreeSize(f), 60u);
+    QelSFifoDestroy(f);
 }
 
 } // namespace
