@@ -65,10 +65,10 @@ WaitResult TickWaiter::Wait(zk::Handle quit, zk::Handle wake, uint32_t now, uint
     if (exact && wait != zk::kInfinite && readiness_ != nullptr) {
         due = StartOfTickNs(now + wait);
         const int64_t wakeAt = due - kSpinLeadNs;
-        itimerspec spec{};
-        spec.it_value.tv_sec = wakeAt / 1000000000;
-        spec.it_value.tv_nsec = wakeAt % 1000000000;
-        if (timerfd_settime(fd_, TFD_TIMER_ABSTIME, &spec, nullptr) == 0) {
+        itimerspec when{};
+        when.it_value.tv_sec = wakeAt / 1000000000;
+        when.it_value.tv_nsec = wakeAt % 1000000000;
+        if (timerfd_settime(fd_, TFD_TIMER_ABSTIME, &when, nullptr) == 0) {
             count = 3;
             timeout = zk::kInfinite;
         }

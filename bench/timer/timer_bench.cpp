@@ -108,10 +108,10 @@ struct TimerfdSide {
     int fd = timerfd_create(CLOCK_MONOTONIC, 0);
     ~TimerfdSide() { close(fd); }
     void Arm(int64_t dueNs, int64_t periodNs) {
-        itimerspec spec{};
-        spec.it_value = ToTimespec(dueNs);
-        spec.it_interval = ToTimespec(periodNs);
-        timerfd_settime(fd, TFD_TIMER_ABSTIME, &spec, nullptr);
+        itimerspec when{};
+        when.it_value = ToTimespec(dueNs);
+        when.it_interval = ToTimespec(periodNs);
+        timerfd_settime(fd, TFD_TIMER_ABSTIME, &when, nullptr);
     }
     uint64_t Read() {
         uint64_t expirations = 0;
