@@ -17,6 +17,10 @@ endif()
 # Warnings on and treated as errors, for the project's own targets.
 function(zorvik_target_defaults target)
     target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+    # GCC 12 reports false -Wrestrict overlaps inside std::string at -O3 (its bug 105329).
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+        target_compile_options(${target} PRIVATE -Wno-restrict)
+    endif()
 endfunction()
 
 function(zorvik_add_subdirectory_if_present dir)
