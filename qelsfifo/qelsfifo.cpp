@@ -83,11 +83,15 @@ public:
             ++depth_;
             return;
         }
-        uint32_t c = 0;
-        if (!state_.compare_exchange_strong(c, 1, std::memory_order_acquire)) {
+        // A FIFO operation holds the lock for a fraction of a microsecond, so a thread that finds
+        // it held tries again after short pauses before it sleeps; when a later attempt finds
+        // somebody sleeping on the lock, it sleeps as well.
+        uint32_t seen;
+        if (!TryTake(seen) && !zk::detail::TakeWithBackoff([&] {
+                return TryTake(seen) ? 1 : seen == 2 ? -1 : 0;
+            })) {
             // 2: locked, and somebody may sleep on it.
-            if (c != 2)
-                c = state_.exchange(2, std::memory_order_acquire);
+            uint32_t c = state_.exchange(2, std::memory_order_acquire);
             while (c != 0) {
                 zk::detail::FutexWait(&state_, 2, -1, true);
                 c = state_.exchange(2, std::memory_order_acquire);
@@ -105,6 +109,12 @@ public:
     }
 
 private:
+    // SEEN: the lock word found by an attempt that failed.
+    bool TryTake(uint32_t& seen) {
+        seen = 0;
+        return state_.compare_exchange_strong(seen, 1, std::memory_order_acquire);
+    }
+
     std::atomic<uint32_t> state_{0}; // 0 free, 1 locked, 2 locked with sleepers
     std::atomic<pthread_t> owner_{};
     uint32_t depth_ = 0;
@@ -490,31 +500,34 @@ int WritePieces(QelSFifoHandle f, const void* d1, uint32_t l1, const void* d2, u
 
 // A removal between the failed attempt and the start of the wait pulses the read-done event
 // unseen; the writer therefore tries again at least every kRetrySlice ms, so that it can never
-// wait forever on a FIFO that has room. Each wait still ends the call after MILLISECONDS.
+// wait forever on a FIFO that has room. Each wait still ends the call after MILLISECONDS, counted
+// on the tick from its start; a write that finds room at once reads no clock.
 constexpr uint32_t kRetrySlice = 1;
 
 int WriteWaiting(QelSFifoHandle f, const void* data, uint32_t length, uint32_t milliseconds) {
     if (!Validate(f))
         return 0;
-    uint32_t waited = 0;
+    if (WritePieces(f, data, length, nullptr, 0))
+        return 1;
+    uint32_t start = zk::GetTickCount();
     for (;;) {
-        if (WritePieces(f, data, length, nullptr, 0))
-            return 1;
         if (zk::GetLastError() != QELSFIFO_E_NO_ROOM)
             return 0;
-        if (milliseconds != zk::kInfinite && waited >= milliseconds)
-            return Fail(QELSFIFO_E_NO_ROOM);
         uint32_t slice = kRetrySlice;
-        if (milliseconds != zk::kInfinite && milliseconds - waited < slice)
-            slice = milliseconds - waited;
-        const uint32_t r = zk::WaitForSingleObject(f->readDone, slice);
-        if (r == zk::kWaitObject0) {
-            waited = 0; // a removal: the next wait has its full time again
-        } else if (r == zk::kWaitTimeout) {
-            waited += slice;
-        } else {
-            return Fail(QELSFIFO_E_WAIT_FAILED);
+        if (milliseconds != zk::kInfinite) {
+            const uint32_t waited = zk::GetTickCount() - start;
+            if (waited >= milliseconds)
+                return Fail(QELSFIFO_E_NO_ROOM);
+            if (milliseconds - waited < slice)
+                slice = milliseconds - waited;
         }
+        const uint32_t r = zk::WaitForSingleObject(f->readDone, slice);
+        if (r == zk::kWaitObject0)
+            start = zk::GetTickCount(); // a removal: the next wait has its full time again
+        else if (r != zk::kWaitTimeout)
+            return Fail(QELSFIFO_E_WAIT_FAILED);
+        if (WritePieces(f, data, length, nullptr, 0))
+            return 1;
     }
 }
 

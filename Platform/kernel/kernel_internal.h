@@ -186,6 +186,19 @@ inline void CpuRelax() {
 #endif
 }
 
+// For locks held a fraction of a microsecond: retries ATTEMPT after pauses that double from 8 to
+// 256 (about ten microseconds in all), leaving the lock's cache line to its holder in between.
+// ATTEMPT returns 1 when it took the lock, 0 to go on, -1 to stop; false: go to sleep on it.
+template <class Attempt> bool TakeWithBackoff(Attempt&& attempt) {
+    for (int pauses = 8; pauses <= 256; pauses *= 2) {
+        for (int i = 0; i < pauses; ++i)
+            CpuRelax();
+        if (const int r = attempt(); r != 0)
+            return r > 0;
+    }
+    return false;
+}
+
 Root& TheRoot();
 ThreadState* Current();
 void AddRef(KernelObject* o);

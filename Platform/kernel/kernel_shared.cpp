@@ -334,7 +334,12 @@ uint32_t SharedMutexWait(KernelObject* o, uint32_t milliseconds) {
     AddRef(o);
     int r;
     if (milliseconds == kInfinite) {
-        r = pthread_mutex_lock(m);
+        r = pthread_mutex_trylock(m);
+        if (r == EBUSY && !TakeWithBackoff([&] {
+                r = pthread_mutex_trylock(m);
+                return r == EBUSY ? 0 : 1;
+            }))
+            r = pthread_mutex_lock(m);
     } else if (milliseconds == 0) {
         r = pthread_mutex_trylock(m);
     } else {
