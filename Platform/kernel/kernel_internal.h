@@ -187,8 +187,9 @@ inline void CpuRelax() {
 }
 
 // For locks held a fraction of a microsecond: retries ATTEMPT after pauses that double from 8 to
-// 256 (about ten microseconds in all), leaving the lock's cache line to its holder in between.
-// ATTEMPT returns 1 when it took the lock, 0 to go on, -1 to stop; false: go to sleep on it.
+// 256 (504 in all, about 10 us where a pause takes 20 ns), leaving the lock's cache line to its
+// holder in between. ATTEMPT returns 1 when it is done (it took the lock, or it failed for good),
+// 0 to go on, -1 to give up. False: the caller goes to sleep on the lock.
 template <class Attempt> bool TakeWithBackoff(Attempt&& attempt) {
     for (int pauses = 8; pauses <= 256; pauses *= 2) {
         for (int i = 0; i < pauses; ++i)
