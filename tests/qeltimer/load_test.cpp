@@ -5,9 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <elf.h>
+
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include <chrono>
 #include <thread>
@@ -37,6 +42,62 @@ bool TimerThreadsBecome(size_t want) {
     return false;
 }
 
+// The names of the symbols that the shared object at PATH defines and exports (its dynamic symbol
+// table), read from the file.
+std::vector<std::string> ExportedSymbols(const char* path) {
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<char> file{std::istreambuf_iterator<char>(in),
+                                 std::istreambuf_iterator<char>()};
+    auto at = [&file](size_t offset, auto& out) {
+        if (offset + sizeof out > file.size()) {
+            return false;
+        }
+        std::memcpy(&out, file.data() + offset, sizeof out);
+        return true;
+    };
+    std::vector<std::string> names;
+    Elf64_Ehdr eh{};
+    if (!at(0, eh) || std::memcmp(eh.e_ident, ELFMAG, SELFMAG) != 0 ||
+        eh.e_ident[EI_CLASS] != ELFCLASS64) {
+        ADD_FAILURE() << path << " is not a 64-bit ELF file";
+        return names;
+    }
+    auto section = [&](size_t i, Elf64_Shdr& sh) {
+        return at(eh.e_shoff + i * eh.e_shentsize, sh);
+    };
+    for (size_t i = 0; i < eh.e_shnum; ++i) {
+        Elf64_Shdr sym{};
+        Elf64_Shdr str{};
+        if (!section(i, sym) || sym.sh_type != SHT_DYNSYM || !section(sym.sh_link, str)) {
+            continue;
+        }
+        for (size_t k = 1; k * sizeof(Elf64_Sym) < sym.sh_size; ++k) {
+            Elf64_Sym s{};
+            if (!at(sym.sh_offset + k * sizeof(Elf64_Sym), s) || s.st_shndx == SHN_UNDEF ||
+                ELF64_ST_BIND(s.st_info) == STB_LOCAL ||
+                ELF64_ST_VISIBILITY(s.st_other) != STV_DEFAULT || s.st_name >= str.sh_size ||
+                str.sh_offset + s.st_name >= file.size()) {
+                continue;
+            }
+            names.emplace_back(file.data() + str.sh_offset + s.st_name);
+        }
+    }
+    return names;
+}
+
+TEST(TimerLibraryLoad, ExportsOnlyItsOwnFunctions) {
+    const std::vector<std::string> names = ExportedSymbols(QELTIMER_LIBRARY_PATH);
+    size_t own = 0;
+    for (const std::string& name : names) {
+        if (name.rfind("QelTimer", 0) == 0) {
+            ++own;
+        } else {
+            EXPECT_EQ(name, "zorvik_kernel_root_v1") << "exported by the timer library";
+        }
+    }
+    EXPECT_GE(own, 16u); // the sixteen functions of qeltimer.h at least
+}
+
 TEST(TimerLibraryLoad, LoadStartsAndUnloadStopsTheTimerThread) {
     // This executable's copy of the kernel layer sets up the shared state first, so nothing of
     // it belongs to the library that is unloaded below.
@@ -53,8 +114,6 @@ TEST(TimerLibraryLoad, LoadStartsAndUnloadStopsTheTimerThread) {
         reinterpret_cast<decltype(&QelTimerGetEventHandle)>(dlsym(lib, "QelTimerGetEventHandle"));
     auto destroy = reinterpret_cast<decltype(&QelTimerDestroy)>(dlsym(lib, "QelTimerDestroy"));
     ASSERT_TRUE(create && start && handle && destroy);
-    // Internal functions stay hidden.
-    EXPECT_EQ(dlsym(lib, "_ZN8qeltimer6InsertERNS_9DeltaListEP14QelTimerRecordj"), nullptr);
     QELTIMER t = create(0);
     ASSERT_NE(t, nullptr);
     ASSERT_EQ(start(t, 10), 1);
