@@ -292,6 +292,10 @@ TEST_F(TimerTest, ResolutionRequestIsRaisedToTheDeviceMinimumAndWithdrawn) {
     EXPECT_EQ(requested, 2u);
     EXPECT_EQ(inEffect, 2u);
     EXPECT_EQ(QelTimerSetHighResolution(0), 1); // ignored
+    ASSERT_EQ(QelTimerHookRunPass(), 1);
+    QelTimerHookGetPeriods(&requested, &inEffect);
+    EXPECT_EQ(requested, 2u);
+    EXPECT_EQ(inEffect, 2u);
     EXPECT_EQ(QelTimerClearHighResolution(), 1);
     ASSERT_EQ(QelTimerHookRunPass(), 1);
     QelTimerHookGetPeriods(&requested, &inEffect);
