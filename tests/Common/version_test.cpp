@@ -2,7 +2,7 @@
 
 #include "Common/errlog.h"
 #include "Common/langres.h"
-#include "Platform/base/dirs.h"
+#include "tests/Common/language_files.h"
 #include "tests/Common/recording_ui.h"
 #include "tests/support/testenv.h"
 
@@ -25,15 +25,6 @@ std::string ProjectVersion() {
     std::snprintf(buf, sizeof buf, "%d.%d.%d.%d", ZORVIK_VERSION_MAJOR, ZORVIK_VERSION_MINOR,
                   ZORVIK_VERSION_RELEASE, ZORVIK_VERSION_BUILD);
     return buf;
-}
-
-// Whether the program's language file NAME is loaded in this process. A language file stays loaded
-// once a test has loaded it, so in a run of several tests in one process it may be.
-bool LanguageFileLoaded(const char* name) {
-    void* handle = dlopen(JoinPath(ProgramDirectory(), name).c_str(), RTLD_LAZY | RTLD_NOLOAD);
-    if (handle)
-        dlclose(handle);
-    return handle != nullptr;
 }
 
 // Loads a fixture module for one test.
@@ -112,7 +103,7 @@ TEST_F(Version, ReportListsOnlyLoadedModulesInOrder) {
     for (const char* absent : {"ZorvikE.EXE", "ZorvkLE.dll", "ZorvkLG.dll"})
         EXPECT_EQ(report.find(absent), std::string::npos) << report;
     for (const char* language : {kLanguageFileEnglish, kLanguageFileGerman})
-        EXPECT_EQ(report.find(language) != std::string::npos, LanguageFileLoaded(language))
+        EXPECT_EQ(report.find(language) != std::string::npos, test::LanguageFileLoaded(language))
             << language << "\n"
             << report;
     EXPECT_EQ(report.find("old"), std::string::npos);
@@ -128,7 +119,7 @@ TEST_F(Version, ReportListsOnlyLoadedModulesInOrder) {
     ASSERT_NE(report.find(lg), std::string::npos) << report;
     EXPECT_LT(report.find(le), report.find(lg)); // the list's order, not the loading order
     EXPECT_EQ(report.find(kLanguageFileGerman) != std::string::npos,
-              LanguageFileLoaded(kLanguageFileGerman));
+              test::LanguageFileLoaded(kLanguageFileGerman));
     EXPECT_EQ(report.substr(report.size() - 2), "\r\n");
     // One error line and one message for the module without a record.
     EXPECT_EQ(m_ui.Boxes().size(), 1u);
