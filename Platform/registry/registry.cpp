@@ -34,7 +34,7 @@ constexpr int kSerialCommDepth = 3;
 
 struct PortValue {
     std::string name; // the device path
-    std::string data; // the port name the serial layer opens
+    std::string data; // the port name the serial layer opens, with its terminating zero
 };
 
 } // namespace
@@ -200,8 +200,10 @@ std::vector<PortValue> SerialPorts() {
     std::sort(devices.begin(), devices.end());
     devices.erase(std::unique(devices.begin(), devices.end()), devices.end());
     std::vector<PortValue> values;
+    // The serial drivers store their port names as text with the terminating zero, and readers
+    // that reuse one buffer for every value rely on it.
     for (auto& d : devices)
-        values.push_back({d, PortNameFor(d)});
+        values.push_back({d, PortNameFor(d) + '\0'});
     return values;
 }
 

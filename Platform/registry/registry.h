@@ -8,7 +8,8 @@
 //
 // HKEY_LOCAL_MACHINE holds one read-only key, HARDWARE\DEVICEMAP\SERIALCOMM, answered from the
 // machine's serial devices: one REG_SZ value per port, named by its device path, whose data are
-// the port name the serial layer opens ("COM1" for /dev/ttyS0, otherwise the device path). The
+// the port name the serial layer opens ("COM1" for /dev/ttyS0, otherwise the device path) with a
+// terminating zero, as the serial drivers store them. The
 // environment variable ZORVIK_SERIAL_PORTS (device paths separated by ':') replaces the device
 // enumeration, for tests.
 //

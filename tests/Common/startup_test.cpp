@@ -4,6 +4,7 @@
 #include "Common/langres.h"
 #include "Common/uiface.h"
 #include "Platform/base/dirs.h"
+#include "tests/Common/language_files.h"
 #include "tests/support/testenv.h"
 
 #include <gtest/gtest.h>
@@ -81,15 +82,19 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(StartUp, GermanLocaleLoadsTheGermanLanguageFile) {
     SetLocale("de_AT.UTF-8");
     UseFreshStateDirectory();
+    const bool englishBefore = test::LanguageFileLoaded(kLanguageFileEnglish);
     StartUpState state;
     ASSERT_TRUE(BeginStartUp(state));
     EXPECT_TRUE(LanguageLibraryLoaded());
+    EXPECT_TRUE(test::LanguageFileLoaded(kLanguageFileGerman));
     EXPECT_EQ(state.helpFilePath, JoinPath(ProgramDirectory(), "ManualCG.hlp"));
     std::string log = test::ReadFile(LogFilePath());
     EXPECT_NE(log.find("Geladene Module:\r\n"), std::string::npos);
     EXPECT_NE(log.find("ZorvkCG.dll Version: "), std::string::npos);
-    // The file of the other language is not loaded, so the report leaves it out.
-    EXPECT_EQ(log.find("ZorvkCE.dll"), std::string::npos);
+    // The start does not load the file of the other language, so the report leaves it out
+    // unless an earlier test of this process loaded it.
+    EXPECT_EQ(test::LanguageFileLoaded(kLanguageFileEnglish), englishBefore);
+    EXPECT_EQ(log.find("ZorvkCE.dll") != std::string::npos, englishBefore) << log;
     // The registry key name comes from the loaded file.
     EXPECT_FALSE(LoadResString(8).empty());
 }

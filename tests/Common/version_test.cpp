@@ -1,6 +1,8 @@
 #include "Common/version.h"
 
 #include "Common/errlog.h"
+#include "Common/langres.h"
+#include "tests/Common/language_files.h"
 #include "tests/Common/recording_ui.h"
 #include "tests/support/testenv.h"
 
@@ -97,10 +99,13 @@ TEST_F(Version, UnreadableRecordsAreReported) {
 TEST_F(Version, ReportListsOnlyLoadedModulesInOrder) {
     std::string report = "old";
     BuildModuleReport(report);
-    // Nothing of the list is loaded yet but what the core links (the three libraries).
-    for (const char* absent :
-         {"ZorvikE.EXE", "ZorvkCE.dll", "ZorvkLE.dll", "ZorvkCG.dll", "ZorvkLG.dll"})
+    // Neither the program nor the fixtures are loaded; a language file only when loaded before.
+    for (const char* absent : {"ZorvikE.EXE", "ZorvkLE.dll", "ZorvkLG.dll"})
         EXPECT_EQ(report.find(absent), std::string::npos) << report;
+    for (const char* language : {kLanguageFileEnglish, kLanguageFileGerman})
+        EXPECT_EQ(report.find(language) != std::string::npos, test::LanguageFileLoaded(language))
+            << language << "\n"
+            << report;
     EXPECT_EQ(report.find("old"), std::string::npos);
 
     Module withoutRecord("ZorvkLG.dll");
@@ -113,7 +118,8 @@ TEST_F(Version, ReportListsOnlyLoadedModulesInOrder) {
     ASSERT_NE(report.find(le), std::string::npos) << report;
     ASSERT_NE(report.find(lg), std::string::npos) << report;
     EXPECT_LT(report.find(le), report.find(lg)); // the list's order, not the loading order
-    EXPECT_EQ(report.find("ZorvkCG.dll"), std::string::npos);
+    EXPECT_EQ(report.find(kLanguageFileGerman) != std::string::npos,
+              test::LanguageFileLoaded(kLanguageFileGerman));
     EXPECT_EQ(report.substr(report.size() - 2), "\r\n");
     // One error line and one message for the module without a record.
     EXPECT_EQ(m_ui.Boxes().size(), 1u);

@@ -226,7 +226,7 @@ TEST_F(Registry, FirstUseWaitsForAnotherConnectionHoldingTheDatabase) {
 }
 
 TEST_F(Registry, SerialDeviceMapListsThePorts) {
-    ScopedEnv ports(kEnvSerialPorts, "/dev/ttyUSB0:/dev/ttyS0:/dev/ttyS9:/dev/pts/4");
+    ScopedEnv ports(kEnvSerialPorts, "/dev/ttyUSB0:/dev/ttyS0:/dev/ttyS9:/dev/pts/4:/dev/ttyACM0");
     HKEY key = nullptr;
     // Opened with full access, as the settings dialog does; writing is still refused.
     ASSERT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, "HARDWARE\\DEVICEMAP\\SERIALCOMM", 0, KEY_ALL_ACCESS,
@@ -234,28 +234,35 @@ TEST_F(Registry, SerialDeviceMapListsThePorts) {
               ERROR_SUCCESS);
     DWORD values = 0, maxName = 0, maxData = 0;
     ASSERT_EQ(RegQueryInfoKey(key, nullptr, nullptr, &values, &maxName, &maxData), ERROR_SUCCESS);
-    EXPECT_EQ(values, 4u);
+    EXPECT_EQ(values, 5u);
     EXPECT_EQ(maxName, std::strlen("/dev/ttyUSB0"));
-    EXPECT_EQ(maxData, std::strlen("/dev/ttyUSB0"));
+    // As the serial drivers store them: text with its terminating zero.
+    EXPECT_EQ(maxData, std::strlen("/dev/ttyUSB0") + 1);
 
+    // Read as the port list reads it: buffers one byte longer than the longest name and data,
+    // zero-filled once and used for every value, the data taken as a zero-terminated text.
+    std::vector<char> name(maxName + 1, '\0');
+    std::vector<uint8_t> data(maxData + 1, 0);
     std::vector<std::pair<std::string, std::string>> seen;
-    for (DWORD i = 0;; ++i) {
-        char name[64];
-        uint8_t data[64];
-        DWORD n = sizeof name, d = sizeof data, type = 0;
-        LONG rc = RegEnumValue(key, i, name, &n, nullptr, &type, data, &d);
-        if (rc == ERROR_NO_MORE_ITEMS)
-            break;
-        ASSERT_EQ(rc, ERROR_SUCCESS);
+    for (DWORD i = 0; i < values; ++i) {
+        DWORD n = static_cast<DWORD>(name.size()), d = static_cast<DWORD>(data.size()), type = 0;
+        ASSERT_EQ(RegEnumValue(key, i, name.data(), &n, nullptr, &type, data.data(), &d),
+                  ERROR_SUCCESS);
         EXPECT_EQ(type, REG_SZ);
-        seen.emplace_back(std::string(name, n), std::string(reinterpret_cast<char*>(data), d));
+        EXPECT_EQ(d, std::strlen(reinterpret_cast<char*>(data.data())) + 1) << name.data();
+        seen.emplace_back(std::string(name.data(), n), reinterpret_cast<char*>(data.data()));
     }
+    char extra[64];
+    DWORD n = sizeof extra;
+    EXPECT_EQ(RegEnumValue(key, values, extra, &n, nullptr, nullptr, nullptr, nullptr),
+              ERROR_NO_MORE_ITEMS);
     EXPECT_EQ(seen,
               (std::vector<std::pair<std::string, std::string>>{{"/dev/pts/4", "/dev/pts/4"},
+                                                                {"/dev/ttyACM0", "/dev/ttyACM0"},
                                                                 {"/dev/ttyS0", "COM1"},
                                                                 {"/dev/ttyS9", "COM10"},
                                                                 {"/dev/ttyUSB0", "/dev/ttyUSB0"}}));
-    EXPECT_EQ(Query(key, "/dev/ttyS0"), "COM1");
+    EXPECT_EQ(Query(key, "/dev/ttyS0"), std::string("COM1", 5));
     EXPECT_EQ(SetText(key, "/dev/ttyS1", "COM2"), ERROR_ACCESS_DENIED);
     HKEY sub = nullptr;
     EXPECT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, "SOFTWARE\\Other", 0, nullptr, 0, KEY_ALL_ACCESS,
