@@ -90,8 +90,11 @@ void ResetPasswordHashCost() {
     SetPasswordHashCost(crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE);
 }
 
-PasswordFormBytes PasswordForm(std::string_view userName, std::string_view password) {
-    PasswordFormBytes form{};
+namespace {
+
+// The password form into FORM; false (and FORM unchanged) when the hash fails.
+bool HashPasswordForm(std::string_view userName, std::string_view password,
+                      PasswordFormBytes& form) {
     const std::string_view name = Cut(userName, kUserNameMax);
     const std::string_view pw = Cut(password, kPasswordMax);
 
@@ -108,16 +111,24 @@ PasswordFormBytes PasswordForm(std::string_view userName, std::string_view passw
         ok = crypto_pwhash(hash, sizeof hash, pw.data(), pw.size(), salt, g_opsLimit, g_memLimit,
                            crypto_pwhash_ALG_ARGON2ID13) == 0;
     }
-    if (ok) {
+    if (ok)
         std::memcpy(form.data(), hash, form.size());
-    } else {
-        // A form that matches no password: a failed hash must never admit anybody.
+    else
         ZORVIK_REPORT_ERROR(kErrPasswordHash);
+    sodium_memzero(hash, sizeof hash);
+    return ok;
+}
+
+} // namespace
+
+PasswordFormBytes PasswordForm(std::string_view userName, std::string_view password) {
+    PasswordFormBytes form{};
+    if (!HashPasswordForm(userName, password, form)) {
+        // A form that matches no password: a failed hash must never admit anybody.
         std::random_device random;
         for (auto& b : form)
             b = static_cast<uint8_t>(random());
     }
-    sodium_memzero(hash, sizeof hash);
     return form;
 }
 
@@ -374,7 +385,11 @@ DialogStep ChangePasswordOk(CUserList& users, std::string_view newPassword,
         step.focus = DialogFocus::RepeatedPassword;
         return step;
     }
-    user->SetPasswordForm(PasswordForm(user->GetName(), newPassword));
+    // A failed hash has been reported; the old password stays and the dialog stays open.
+    PasswordFormBytes form{};
+    if (!HashPasswordForm(user->GetName(), newPassword, form))
+        return step;
+    user->SetPasswordForm(form);
     step.close = true;
     return step;
 }

@@ -124,6 +124,11 @@ void CDeviceCharset::BuildUnrestricted() {
     nationalTable_ = nullptr;
     BuildNameStart();
     textChars_.SetRange(0, 255);
+    if (DeviceType() == kDeviceTypeD) {
+        // Device code 126 shows the guillemet on these telephones, so '~' has no code there.
+        textChars_.SetRange(0, '~' - 1);
+        textChars_.AddRange('~' + 1, 255);
+    }
     fieldChars_ = textChars_;
 }
 

@@ -50,7 +50,8 @@ public:
 
     // Builds the sets from INFO. False for a device type other than 9, 'C' and 'D' (the sets are
     // then empty). A type 'C' or 'D' record with a language code of 10 or more gets unrestricted
-    // text and field sets and no national table: its national device codes pass unchanged.
+    // text and field sets and no national table: its national device codes pass unchanged. Type
+    // 'D' keeps '~' out of them, since its device code 126 is the guillemet.
     bool Init(const DeviceInfo& info);
 
     const DeviceInfo& GetDeviceInfo() const { return deviceInfo_; }

@@ -309,6 +309,23 @@ TEST_F(Users, ChangePasswordDecisions) {
     EXPECT_TRUE(PasswordMatches(*list.CurrentUser(), "123456789"));
 }
 
+// A password hash that fails (here: a cost below the hash's minimum) must not replace the
+// password by a form that matches nothing. Run apart, since the error report loads the language
+// resources into the process.
+TEST_F(Users, FailedPasswordHashKeepsTheOldPassword) {
+    CUserList list;
+    list.AddUser(MakeUser("anna", "old"));
+    EXPECT_EXIT(
+        {
+            SetPasswordHashCost(0, 0);
+            const DialogStep step = ChangePasswordOk(list, "new", "new");
+            SetPasswordHashCost(crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN);
+            const bool kept = PasswordMatches(*list.CurrentUser(), "old");
+            std::_Exit(!step.close && kept ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 TEST_F(Users, MatchesCurrentUserRule) {
     CUserList list;
     const CUserRecord owner = MakeUser("anna", "pw", true);

@@ -151,6 +151,11 @@ TEST(DeviceCharset, LanguageCodeOfTenOrMoreConvertsWithoutNationalCharacters) {
             }
             EXPECT_EQ(cs.DeviceToPc(1), 1);
             EXPECT_EQ(cs.DeviceToPc(126), type == kDeviceTypeD ? 0xBB : 126);
+            // Device code 126 is the guillemet on a 'D' telephone: '~' has no code there and
+            // becomes a space instead of coming back as a guillemet.
+            EXPECT_EQ(cs.PcToDevice('~'), type == kDeviceTypeD ? ' ' : 126);
+            EXPECT_EQ(cs.IsFieldChar('~'), type != kDeviceTypeD);
+            EXPECT_EQ(cs.PcToDevice(0xBB), type == kDeviceTypeD ? 126 : 0xBB);
             EXPECT_FALSE(cs.IsValidName("1a"));
             EXPECT_TRUE(cs.IsValidName("a!"));
         }
