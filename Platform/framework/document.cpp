@@ -75,6 +75,10 @@ bool WriteFileAtomically(const std::string& path, const std::function<bool(CFile
             *sysError = err;
         return false;
     };
+    // A file that may not be written is not replaced, although the rename below could do it.
+    if (::faccessat(AT_FDCWD, path.c_str(), F_OK, AT_EACCESS) == 0 &&
+        ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0)
+        return fail(errno);
     std::string temp = DirectoryOf(path) + "/." + FileNameOf(path) + ".XXXXXX";
     int fd = ::mkstemp(temp.data());
     if (fd < 0)

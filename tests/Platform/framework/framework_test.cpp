@@ -6,10 +6,27 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <linux/capability.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace zorvik {
 namespace {
+
+// Gives up the rights to write any file whatever its permissions (root has them), so that the
+// permissions count as they do for an ordinary user.
+bool DropFileOverride() {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct caps[2] = {};
+    if (syscall(SYS_capget, &header, caps) != 0)
+        return false;
+    for (unsigned cap : {CAP_DAC_OVERRIDE, CAP_FOWNER}) {
+        caps[0].effective &= ~(1u << cap);
+        caps[0].permitted &= ~(1u << cap);
+    }
+    return syscall(SYS_capset, &header, caps) == 0;
+}
 
 TEST(Archive, NumbersAreLittleEndianAndShortReadsFail) {
     CMemFile mem;
@@ -155,6 +172,28 @@ TEST_F(Framework, SaveKeepsThePermissionsOfTheReplacedFile) {
     struct stat st {};
     ASSERT_EQ(stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+// A write-protected file is not replaced by a save: the save fails and the file stays as it was.
+TEST_F(Framework, SaveOverAWriteProtectedFileFailsAndKeepsIt) {
+    const std::string dir = test::MakeTempDir();
+    const std::string path = dir + "/locked.txt";
+    ASSERT_TRUE(test::WriteFile(path, "old contents"));
+    ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+    auto* doc = static_cast<CTextDoc*>(tmpl.OpenDocumentFile(""));
+    doc->text = "new";
+    EXPECT_EXIT(std::_Exit(DropFileOverride() && !doc->DoSave(path) && ui.failures == 1 &&
+                                   doc->GetPathName().empty()
+                               ? 0
+                               : 1),
+                ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(test::ReadFile(path), "old contents");
+    int files = 0;
+    for (auto& e : std::filesystem::directory_iterator(dir)) {
+        (void)e;
+        ++files;
+    }
+    EXPECT_EQ(files, 1);
 }
 
 } // namespace
