@@ -68,13 +68,22 @@ bool CDocument::OnOpenDocument(const std::string& path) {
     return true;
 }
 
-bool WriteFileAtomically(const std::string& path, const std::function<bool(CFile&)>& writer,
+bool WriteFileAtomically(const std::string& givenPath, const std::function<bool(CFile&)>& writer,
                          int* sysError) {
     auto fail = [&](int err) {
         if (sysError)
             *sysError = err;
         return false;
     };
+    // A symbolic link is followed: the file it names is replaced and the link stays.
+    std::string path = givenPath;
+    struct stat linkStat {};
+    if (::lstat(path.c_str(), &linkStat) == 0 && S_ISLNK(linkStat.st_mode)) {
+        if (char* real = ::realpath(path.c_str(), nullptr)) {
+            path = real;
+            std::free(real);
+        }
+    }
     // A file that may not be written is not replaced, although the rename below could do it.
     if (::faccessat(AT_FDCWD, path.c_str(), F_OK, AT_EACCESS) == 0 &&
         ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0)

@@ -196,5 +196,23 @@ TEST_F(Framework, SaveOverAWriteProtectedFileFailsAndKeepsIt) {
     EXPECT_EQ(files, 1);
 }
 
+// Saving under a symbolic link writes the file it points to and keeps the link.
+TEST_F(Framework, SaveThroughASymbolicLinkUpdatesItsTarget) {
+    const std::string dir = test::MakeTempDir();
+    const std::string shared = test::MakeTempDir() + "/shared.txt";
+    const std::string link = dir + "/link.txt";
+    ASSERT_TRUE(test::WriteFile(shared, "old contents"));
+    ASSERT_EQ(symlink(shared.c_str(), link.c_str()), 0);
+    auto* doc = static_cast<CTextDoc*>(tmpl.OpenDocumentFile(link));
+    ASSERT_NE(doc, nullptr);
+    doc->text = "new";
+    ASSERT_TRUE(doc->DoSave(link));
+    struct stat st {};
+    ASSERT_EQ(lstat(link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(test::ReadFile(shared), "new");
+    EXPECT_EQ(test::ReadFile(link), "new");
+}
+
 } // namespace
 } // namespace zorvik
