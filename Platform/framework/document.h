@@ -61,7 +61,8 @@ private:
 // Writes a file atomically: WRITER fills a temporary file beside PATH; the temporary file is
 // synced and renamed over PATH only when WRITER answered true and every byte reached the disk.
 // A symbolic link PATH is followed (its target is replaced, the link stays). An existing file
-// that may not be written is left as it is and the write fails. SYSERROR receives the errno of a failure (0 when the writer itself failed).
+// that may not be written is left as it is and the write fails. SYSERROR receives the errno
+// of a failure (0 when the writer itself failed).
 bool WriteFileAtomically(const std::string& path, const std::function<bool(CFile&)>& writer,
                          int* sysError = nullptr);
 
