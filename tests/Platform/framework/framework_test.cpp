@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iterator>
 #include <linux/capability.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -80,6 +81,12 @@ public:
     }
 };
 
+// The number of entries in DIR (a temporary file left behind counts).
+long FilesIn(const std::string& dir) {
+    auto it = std::filesystem::directory_iterator(dir);
+    return std::distance(begin(it), end(it));
+}
+
 // Counts the file failures the framework reports.
 class CCountingUi : public CUserInterface {
 public:
@@ -146,12 +153,7 @@ TEST_F(Framework, FailedSaveLeavesTheOldFileAndNoTemporaryFile) {
     EXPECT_TRUE(doc->IsModified());
     EXPECT_TRUE(doc->GetPathName().empty());
     EXPECT_EQ(test::ReadFile(path), "old contents");
-    int entries = 0;
-    for (auto& e : std::filesystem::directory_iterator(dir)) {
-        (void)e;
-        ++entries;
-    }
-    EXPECT_EQ(entries, 1);
+    EXPECT_EQ(FilesIn(dir), 1);
 }
 
 TEST_F(Framework, SaveIntoMissingDirectoryFailsAndOpenOfMissingFileFails) {
@@ -188,12 +190,7 @@ TEST_F(Framework, SaveOverAWriteProtectedFileFailsAndKeepsIt) {
                                : 1),
                 ::testing::ExitedWithCode(0), "");
     EXPECT_EQ(test::ReadFile(path), "old contents");
-    int files = 0;
-    for (auto& e : std::filesystem::directory_iterator(dir)) {
-        (void)e;
-        ++files;
-    }
-    EXPECT_EQ(files, 1);
+    EXPECT_EQ(FilesIn(dir), 1);
 }
 
 // Saving under a symbolic link writes the file it points to and keeps the link.
