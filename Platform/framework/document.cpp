@@ -92,11 +92,14 @@ bool WriteFileAtomically(const std::string& givenPath, const std::function<bool(
     int fd = ::mkstemp(temp.data());
     if (fd < 0)
         return fail(errno);
-    // The new file keeps the permissions of the one it replaces, else the usual ones.
+    // The new file keeps the owner (where this process may give it away) and the permissions of
+    // the one it replaces, else the usual ones.
     struct stat st {};
     mode_t mode;
     if (::stat(path.c_str(), &st) == 0) {
         mode = st.st_mode & 07777;
+        if (::fchown(fd, st.st_uid, st.st_gid) != 0)
+            (void)::fchown(fd, static_cast<uid_t>(-1), st.st_gid);
     } else {
         mode_t mask = ::umask(0);
         ::umask(mask);

@@ -211,5 +211,25 @@ TEST_F(Framework, SaveThroughASymbolicLinkUpdatesItsTarget) {
     EXPECT_EQ(test::ReadFile(link), "new");
 }
 
+// A save by someone who may write another user's file (an administrator) leaves the file its
+// owner's, so that the owner can still read it.
+TEST_F(Framework, SaveKeepsTheOwnerOfTheReplacedFile) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root can hand a file to another user";
+    const std::string path = test::MakeTempDir() + "/theirs.txt";
+    ASSERT_TRUE(test::WriteFile(path, "x"));
+    ASSERT_EQ(chmod(path.c_str(), 0600), 0);
+    ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
+    auto* doc = static_cast<CTextDoc*>(tmpl.OpenDocumentFile(""));
+    doc->text = "y";
+    ASSERT_TRUE(doc->OnSaveDocument(path));
+    struct stat st {};
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 65534u);
+    EXPECT_EQ(st.st_gid, 65534u);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(test::ReadFile(path), "y");
+}
+
 } // namespace
 } // namespace zorvik
