@@ -5,15 +5,32 @@
 #include "DocVwIF/briscadoc.h"
 #include "DocVwIF/lumetradoc.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <string>
+#include <type_traits>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
 std::string g_input, g_saved;
+
+// The data blocks of DOC's entries in byte order: entries of equal names may change places
+// when the reopened file is sorted again, but none may change its contents.
+std::vector<std::string> Blocks(const zorvik::CZorvikDoc& doc) {
+    std::vector<std::string> out;
+    for (int i = 0; i < doc.GetEntryCount(); ++i) {
+        const zorvik::CPBEntry* e = doc.GetEntry(i);
+        out.emplace_back(reinterpret_cast<const char*>(e->GetData()), e->GetDataSize());
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
 
 template <class Doc> void OpenSaveReopen() {
     Doc doc;
@@ -24,10 +41,19 @@ template <class Doc> void OpenSaveReopen() {
     Doc again;
     if (!again.OnOpenDocument(g_saved) || again.GetEntryCount() != doc.GetEntryCount())
         std::abort();
+    // The same entries in the same name order, the same telephone and the same creation stamp.
     for (int i = 0; i < doc.GetEntryCount(); ++i)
-        if (doc.GetEntry(i)->CompareFields(*again.GetEntry(i)) != 0 &&
-            doc.GetEntry(i)->CompareForSort(*again.GetEntry(i)) != 0)
+        if (doc.GetEntry(i)->CompareForSort(*again.GetEntry(i)) != 0)
             std::abort();
+    if (Blocks(doc) != Blocks(again) || doc.GetDeviceInfo() != again.GetDeviceInfo() ||
+        doc.GetCreatedDate() != again.GetCreatedDate() ||
+        doc.GetCreatedTime() != again.GetCreatedTime())
+        std::abort();
+    if constexpr (std::is_same_v<Doc, zorvik::CLumetraDoc>) {
+        if (std::memcmp(doc.GetTitleEntry()->GetData(), again.GetTitleEntry()->GetData(),
+                        doc.GetTitleEntry()->GetDataSize()) != 0)
+            std::abort();
+    }
 }
 
 } // namespace

@@ -68,22 +68,38 @@ bool CDocument::OnOpenDocument(const std::string& path) {
     return true;
 }
 
-bool WriteFileAtomically(const std::string& path, const std::function<bool(CFile&)>& writer,
+bool WriteFileAtomically(const std::string& givenPath, const std::function<bool(CFile&)>& writer,
                          int* sysError) {
     auto fail = [&](int err) {
         if (sysError)
             *sysError = err;
         return false;
     };
+    // A symbolic link is followed: the file it names is replaced and the link stays.
+    std::string path = givenPath;
+    struct stat linkStat {};
+    if (::lstat(path.c_str(), &linkStat) == 0 && S_ISLNK(linkStat.st_mode)) {
+        if (char* real = ::realpath(path.c_str(), nullptr)) {
+            path = real;
+            std::free(real);
+        }
+    }
+    // A file that may not be written is not replaced, although the rename below could do it.
+    if (::faccessat(AT_FDCWD, path.c_str(), F_OK, AT_EACCESS) == 0 &&
+        ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0)
+        return fail(errno);
     std::string temp = DirectoryOf(path) + "/." + FileNameOf(path) + ".XXXXXX";
     int fd = ::mkstemp(temp.data());
     if (fd < 0)
         return fail(errno);
-    // The new file keeps the permissions of the one it replaces, else the usual ones.
+    // The new file keeps the owner (where this process may give it away) and the permissions of
+    // the one it replaces, else the usual ones.
     struct stat st {};
     mode_t mode;
     if (::stat(path.c_str(), &st) == 0) {
         mode = st.st_mode & 07777;
+        if (::fchown(fd, st.st_uid, st.st_gid) != 0)
+            (void)::fchown(fd, static_cast<uid_t>(-1), st.st_gid);
     } else {
         mode_t mask = ::umask(0);
         ::umask(mask);

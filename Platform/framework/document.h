@@ -60,7 +60,10 @@ private:
 
 // Writes a file atomically: WRITER fills a temporary file beside PATH; the temporary file is
 // synced and renamed over PATH only when WRITER answered true and every byte reached the disk.
-// SYSERROR receives the errno of a failure (0 when the writer itself failed).
+// A symbolic link PATH is followed (its target is replaced, the link stays). The new file keeps
+// the owner and permissions of the old one. An existing file that may not be written is left
+// as it is and the write fails. SYSERROR receives the errno of a failure (0 when the writer
+// itself failed).
 bool WriteFileAtomically(const std::string& path, const std::function<bool(CFile&)>& writer,
                          int* sysError = nullptr);
 

@@ -6,10 +6,28 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iterator>
+#include <linux/capability.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace zorvik {
 namespace {
+
+// Gives up the rights to write any file whatever its permissions (root has them), so that the
+// permissions count as they do for an ordinary user.
+bool DropFileOverride() {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct caps[2] = {};
+    if (syscall(SYS_capget, &header, caps) != 0)
+        return false;
+    for (unsigned cap : {CAP_DAC_OVERRIDE, CAP_FOWNER}) {
+        caps[0].effective &= ~(1u << cap);
+        caps[0].permitted &= ~(1u << cap);
+    }
+    return syscall(SYS_capset, &header, caps) == 0;
+}
 
 TEST(Archive, NumbersAreLittleEndianAndShortReadsFail) {
     CMemFile mem;
@@ -62,6 +80,12 @@ public:
         }
     }
 };
+
+// The number of entries in DIR (a temporary file left behind counts).
+long FilesIn(const std::string& dir) {
+    auto it = std::filesystem::directory_iterator(dir);
+    return std::distance(begin(it), end(it));
+}
 
 // Counts the file failures the framework reports.
 class CCountingUi : public CUserInterface {
@@ -129,12 +153,7 @@ TEST_F(Framework, FailedSaveLeavesTheOldFileAndNoTemporaryFile) {
     EXPECT_TRUE(doc->IsModified());
     EXPECT_TRUE(doc->GetPathName().empty());
     EXPECT_EQ(test::ReadFile(path), "old contents");
-    int entries = 0;
-    for (auto& e : std::filesystem::directory_iterator(dir)) {
-        (void)e;
-        ++entries;
-    }
-    EXPECT_EQ(entries, 1);
+    EXPECT_EQ(FilesIn(dir), 1);
 }
 
 TEST_F(Framework, SaveIntoMissingDirectoryFailsAndOpenOfMissingFileFails) {
@@ -155,6 +174,61 @@ TEST_F(Framework, SaveKeepsThePermissionsOfTheReplacedFile) {
     struct stat st {};
     ASSERT_EQ(stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+// A write-protected file is not replaced by a save: the save fails and the file stays as it was.
+TEST_F(Framework, SaveOverAWriteProtectedFileFailsAndKeepsIt) {
+    const std::string dir = test::MakeTempDir();
+    const std::string path = dir + "/locked.txt";
+    ASSERT_TRUE(test::WriteFile(path, "old contents"));
+    ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+    auto* doc = static_cast<CTextDoc*>(tmpl.OpenDocumentFile(""));
+    doc->text = "new";
+    EXPECT_EXIT(std::_Exit(DropFileOverride() && !doc->DoSave(path) && ui.failures == 1 &&
+                                   doc->GetPathName().empty()
+                               ? 0
+                               : 1),
+                ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(test::ReadFile(path), "old contents");
+    EXPECT_EQ(FilesIn(dir), 1);
+}
+
+// Saving under a symbolic link writes the file it points to and keeps the link.
+TEST_F(Framework, SaveThroughASymbolicLinkUpdatesItsTarget) {
+    const std::string dir = test::MakeTempDir();
+    const std::string shared = test::MakeTempDir() + "/shared.txt";
+    const std::string link = dir + "/link.txt";
+    ASSERT_TRUE(test::WriteFile(shared, "old contents"));
+    ASSERT_EQ(symlink(shared.c_str(), link.c_str()), 0);
+    auto* doc = static_cast<CTextDoc*>(tmpl.OpenDocumentFile(link));
+    ASSERT_NE(doc, nullptr);
+    doc->text = "new";
+    ASSERT_TRUE(doc->DoSave(link));
+    struct stat st {};
+    ASSERT_EQ(lstat(link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(test::ReadFile(shared), "new");
+    EXPECT_EQ(test::ReadFile(link), "new");
+}
+
+// A save by someone who may write another user's file (an administrator) leaves the file its
+// owner's, so that the owner can still read it.
+TEST_F(Framework, SaveKeepsTheOwnerOfTheReplacedFile) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root can hand a file to another user";
+    const std::string path = test::MakeTempDir() + "/theirs.txt";
+    ASSERT_TRUE(test::WriteFile(path, "x"));
+    ASSERT_EQ(chmod(path.c_str(), 0600), 0);
+    ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
+    auto* doc = static_cast<CTextDoc*>(tmpl.OpenDocumentFile(""));
+    doc->text = "y";
+    ASSERT_TRUE(doc->OnSaveDocument(path));
+    struct stat st {};
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 65534u);
+    EXPECT_EQ(st.st_gid, 65534u);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(test::ReadFile(path), "y");
 }
 
 } // namespace
