@@ -90,11 +90,8 @@ void ResetPasswordHashCost() {
     SetPasswordHashCost(crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE);
 }
 
-namespace {
-
-// The password form into FORM; false (and FORM unchanged) when the hash fails.
-bool HashPasswordForm(std::string_view userName, std::string_view password,
-                      PasswordFormBytes& form) {
+bool TryPasswordForm(std::string_view userName, std::string_view password,
+                     PasswordFormBytes& form) {
     const std::string_view name = Cut(userName, kUserNameMax);
     const std::string_view pw = Cut(password, kPasswordMax);
 
@@ -119,11 +116,9 @@ bool HashPasswordForm(std::string_view userName, std::string_view password,
     return ok;
 }
 
-} // namespace
-
 PasswordFormBytes PasswordForm(std::string_view userName, std::string_view password) {
     PasswordFormBytes form{};
-    if (!HashPasswordForm(userName, password, form)) {
+    if (!TryPasswordForm(userName, password, form)) {
         // A form that matches no password: a failed hash must never admit anybody.
         std::random_device random;
         for (auto& b : form)
@@ -326,8 +321,13 @@ DialogStep LoginOk(CUserList& users, LoginMode mode, std::string_view nameBox,
                    std::string_view passwordBox) {
     DialogStep step;
     step.record.SetName(Cut(nameBox, kUserNameMax));
-    step.record.SetPasswordForm(
-        PasswordForm(step.record.GetName(), Cut(passwordBox, kPasswordMax)));
+    // A failed hash has been reported: nobody logs in, no user is made, the dialog stays open.
+    PasswordFormBytes form{};
+    if (!TryPasswordForm(step.record.GetName(), Cut(passwordBox, kPasswordMax), form)) {
+        step.focus = DialogFocus::Password;
+        return step;
+    }
+    step.record.SetPasswordForm(form);
     if (mode == LoginMode::FirstUser) {
         if (step.record.GetName().empty()) {
             step.messageId = kMsgEmptyName;
@@ -387,7 +387,7 @@ DialogStep ChangePasswordOk(CUserList& users, std::string_view newPassword,
     }
     // A failed hash has been reported; the old password stays and the dialog stays open.
     PasswordFormBytes form{};
-    if (!HashPasswordForm(user->GetName(), newPassword, form))
+    if (!TryPasswordForm(user->GetName(), newPassword, form))
         return step;
     user->SetPasswordForm(form);
     step.close = true;

@@ -77,6 +77,10 @@ private:
 // of an Argon2id hash salted from the user name. The password never leaves this function in any
 // other form.
 PasswordFormBytes PasswordForm(std::string_view userName, std::string_view password);
+// The same into FORM; false (FORM unchanged, the error reported) when the hash fails. Where a
+// form is to be stored, this one is used: PasswordForm then gives a form that matches nothing.
+bool TryPasswordForm(std::string_view userName, std::string_view password,
+                     PasswordFormBytes& form);
 // Whether PASSWORD is the password of RECORD (first 9 bytes of the forms).
 bool PasswordMatches(const CUserRecord& record, std::string_view password);
 // The older tool's password form (its owner records only): the password padded with a filler

@@ -50,8 +50,12 @@ int LoginUser(const std::string& name, const std::string& password) {
 bool AddNewUser(const std::string& name, const std::string& password) {
     CUserRecord r;
     r.SetName(name);
-    r.SetPasswordForm(PasswordForm(r.GetName(), password.substr(0, kPasswordMax)));
-    return !r.GetName().empty() && Users().AddUser(r);
+    PasswordFormBytes form{};
+    if (r.GetName().empty() ||
+        !TryPasswordForm(r.GetName(), password.substr(0, kPasswordMax), form))
+        return false;
+    r.SetPasswordForm(form);
+    return Users().AddUser(r);
 }
 
 bool ChangeCurrentPassword(const std::string& password) {

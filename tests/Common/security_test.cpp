@@ -309,19 +309,26 @@ TEST_F(Users, ChangePasswordDecisions) {
     EXPECT_TRUE(PasswordMatches(*list.CurrentUser(), "123456789"));
 }
 
-// A password hash that fails (here: a cost below the hash's minimum) must not replace the
-// password by a form that matches nothing. Run apart, since the error report loads the language
-// resources into the process.
-TEST_F(Users, FailedPasswordHashKeepsTheOldPassword) {
+// A password hash that fails (here: a cost below the hash's minimum) must neither store a form
+// that matches nothing nor let anybody in: the password stays, no user is made, nobody logs in,
+// and each dialog stays open. Run apart, since the error report loads the language resources
+// into the process.
+TEST_F(Users, FailedPasswordHashChangesNothing) {
     CUserList list;
     list.AddUser(MakeUser("anna", "old"));
+    list.LogIn(0);
     EXPECT_EXIT(
         {
             SetPasswordHashCost(0, 0);
-            const DialogStep step = ChangePasswordOk(list, "new", "new");
+            const DialogStep change = ChangePasswordOk(list, "new", "new");
+            const DialogStep first = LoginOk(list, LoginMode::FirstUser, "bert", "pw");
+            list.LogOut();
+            const DialogStep login = LoginOk(list, LoginMode::Login, "anna", "old");
             SetPasswordHashCost(crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN);
-            const bool kept = PasswordMatches(*list.CurrentUser(), "old");
-            std::_Exit(!step.close && kept ? 0 : 1);
+            const bool ok = !change.close && !first.confirm && !first.close && !login.close &&
+                            list.CurrentUser() == nullptr &&
+                            PasswordMatches(*list.GetUser(0), "old");
+            std::_Exit(ok ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
 }

@@ -233,6 +233,19 @@ TEST_F(DocFiles, OwnerRule) {
     ASSERT_TRUE(ChangeCurrentPassword("secret"));
 }
 
+// A user added while the password hash fails would match no password: no user is added.
+TEST_F(DocFiles, FailedPasswordHashAddsNoUser) {
+    EXPECT_EXIT(
+        {
+            SetPasswordHashCost(0, 0);
+            const bool added = AddNewUser("carl", "pw");
+            SetPasswordHashCost(crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN);
+            LogoutUser();
+            std::_Exit(!added && LoginUser("carl", "pw") == -1 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 // Another user's save under a new path that fails leaves the owner alone: his later save under
 // the file's own path keeps the file its owner's.
 TEST_F(DocFiles, FailedSaveLeavesTheOwnerAsItWas) {
