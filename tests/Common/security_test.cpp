@@ -7,10 +7,8 @@
 #include <sodium.h>
 
 #include <cstdlib>
-#include <linux/capability.h>
 #include <random>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace zorvik {
@@ -34,21 +32,6 @@ protected:
         return r;
     }
 };
-
-// Gives up the right to write files whatever their permissions (root's), so that a write-protected
-// file cannot be written also when the tests run as root.
-bool DropFileOverride() {
-    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct caps[2] = {};
-    if (syscall(SYS_capget, &header, caps) != 0)
-        return false;
-    for (unsigned cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER}) {
-        caps[0].effective &= ~(1u << cap);
-        caps[0].permitted &= ~(1u << cap);
-        caps[0].inheritable &= ~(1u << cap);
-    }
-    return syscall(SYS_capset, &header, caps) == 0;
-}
 
 TEST(Scramble, RoundTripsEveryLengthAlsoInPlace) {
     std::mt19937 rng(7);
@@ -184,7 +167,7 @@ TEST_F(Users, SavingFollowsTheRightsOnTheFile) {
         ASSERT_TRUE(test::WriteFile(path, old));
         ASSERT_EQ(chmod(path.c_str(), c.file), 0);
         ASSERT_EQ(chmod(dir.c_str(), c.dir), 0);
-        EXPECT_EXIT(std::_Exit(DropFileOverride() && list.SaveTo(path) == c.saved ? 0 : 1),
+        EXPECT_EXIT(std::_Exit(test::DropFileOverride() && list.SaveTo(path) == c.saved ? 0 : 1),
                     ::testing::ExitedWithCode(0), "");
         chmod(dir.c_str(), 0700);
         EXPECT_EQ(test::ReadFile(path), c.saved ? written : old);

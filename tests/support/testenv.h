@@ -14,5 +14,8 @@ std::string MakeTempDir(const std::string& stem = "t");
 std::string ReadFile(const std::string& path);
 // Writes a whole file; true on success.
 bool WriteFile(const std::string& path, const std::string& bytes);
+// Gives up the rights to read and write any file whatever its permissions (root has them), so
+// that permissions count as they do for an ordinary user. For a child process of a death test.
+bool DropFileOverride();
 
 } // namespace zorvik::test

@@ -7,27 +7,11 @@
 
 #include <filesystem>
 #include <iterator>
-#include <linux/capability.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace zorvik {
 namespace {
-
-// Gives up the rights to write any file whatever its permissions (root has them), so that the
-// permissions count as they do for an ordinary user.
-bool DropFileOverride() {
-    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct caps[2] = {};
-    if (syscall(SYS_capget, &header, caps) != 0)
-        return false;
-    for (unsigned cap : {CAP_DAC_OVERRIDE, CAP_FOWNER}) {
-        caps[0].effective &= ~(1u << cap);
-        caps[0].permitted &= ~(1u << cap);
-    }
-    return syscall(SYS_capset, &header, caps) == 0;
-}
 
 TEST(Archive, NumbersAreLittleEndianAndShortReadsFail) {
     CMemFile mem;
@@ -184,7 +168,7 @@ TEST_F(Framework, SaveOverAWriteProtectedFileFailsAndKeepsIt) {
     ASSERT_EQ(chmod(path.c_str(), 0444), 0);
     auto* doc = static_cast<CTextDoc*>(tmpl.OpenDocumentFile(""));
     doc->text = "new";
-    EXPECT_EXIT(std::_Exit(DropFileOverride() && !doc->DoSave(path) && ui.failures == 1 &&
+    EXPECT_EXIT(std::_Exit(test::DropFileOverride() && !doc->DoSave(path) && ui.failures == 1 &&
                                    doc->GetPathName().empty()
                                ? 0
                                : 1),
