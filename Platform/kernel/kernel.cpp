@@ -192,9 +192,14 @@ void SyncObject::Unlink(WaitNode* n) {
 }
 
 bool SyncObject::Offer(WaitNode* n, uint32_t result) {
+    // A waiter told to look at a mutex again is still waiting: it takes the offer as well (a
+    // pulse would otherwise pass it by).
     uint32_t expected = kWaiting;
-    if (!n->thread->state.compare_exchange_strong(expected, result, std::memory_order_acq_rel))
-        return false;
+    while (!n->thread->state.compare_exchange_strong(expected, result,
+                                                     std::memory_order_acq_rel)) {
+        if (expected != kRetry)
+            return false;
+    }
     n->thread->Wake();
     return true;
 }
@@ -441,7 +446,10 @@ uint32_t WaitImpl(uint32_t count, const Handle* handles, uint32_t milliseconds, 
         if (deadline >= 0) {
             left = deadline - MonotonicNanos();
             if (left <= 0) {
-                WinState(t, kWaitTimeout);
+                // A mutex freed at this moment leaves kRetry: look at it once more first.
+                if (!WinState(t, kWaitTimeout) &&
+                    t->state.load(std::memory_order_acquire) == kRetry)
+                    continue;
                 break;
             }
         }

@@ -270,6 +270,65 @@ TEST(KernelMutex, ExcludesUnderContentionAlsoInsideMultipleWaits) {
     EXPECT_EQ(counter, long(kThreads) * kRounds);
 }
 
+// A release that wakes a timed waiter just as its time runs out must still end that wait with
+// the mutex or with a time-out, never with another value.
+TEST(KernelMutex, TimedWaitUnderContentionGivesTheMutexOrATimeOut) {
+    zk::Handle m = zk::CreateMutex(false);
+    Closer close{m};
+    std::atomic<bool> stop{false};
+    std::thread holder([&] {
+        while (!stop.load()) {
+            zk::WaitForSingleObject(m, zk::kInfinite);
+            zk::ReleaseMutex(m);
+        }
+    });
+    const auto until = std::chrono::steady_clock::now() + 2s;
+    uint32_t wrong = 0;
+    for (int i = 0; i < 200000 && wrong == 0 && std::chrono::steady_clock::now() < until; ++i) {
+        const uint32_t r = zk::WaitForSingleObject(m, 0);
+        if (r == zk::kWaitObject0)
+            zk::ReleaseMutex(m);
+        else if (r != zk::kWaitTimeout)
+            wrong = r;
+    }
+    stop = true;
+    holder.join();
+    EXPECT_EQ(wrong, 0u);
+}
+
+// A thread waiting for a mutex and an event is released by a pulse of the event even when the
+// mutex was freed (and taken again by another thread) just before the pulse.
+TEST(KernelWait, PulseReachesAWaiterWhoseMutexWasJustFreed) {
+    int decided = 0;
+    for (int trial = 0; trial < 20; ++trial) {
+        zk::Handle m = zk::CreateMutex(true);
+        zk::Handle e = zk::CreateEvent(true, false);
+        Closer c1{m}, c2{e};
+        std::atomic<uint32_t> result{zk::kWaitFailed};
+        std::thread waiter([&] {
+            zk::Handle set[] = {m, e};
+            result = zk::WaitForMultipleObjects(2, set, 10000);
+            if (result.load() == zk::kWaitObject0)
+                zk::ReleaseMutex(m);
+        });
+        AwaitWaiters(e, 1);
+        ASSERT_TRUE(zk::ReleaseMutex(m));
+        // Unless the waiter has taken the mutex meanwhile, it is still waiting: the pulse must
+        // release it.
+        const bool retaken = zk::WaitForSingleObject(m, 0) == zk::kWaitObject0;
+        if (retaken)
+            zk::PulseEvent(e);
+        waiter.join();
+        if (retaken) {
+            ++decided;
+            zk::ReleaseMutex(m);
+            ASSERT_EQ(result.load(), zk::kWaitObject0 + 1) << "trial " << trial;
+        }
+    }
+    if (decided == 0)
+        GTEST_SKIP() << "the waiter always took the mutex first";
+}
+
 std::atomic<int> gRuns{0};
 uint32_t CountRun(void* arg) {
     ++gRuns;
