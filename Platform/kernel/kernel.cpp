@@ -197,7 +197,7 @@ bool SyncObject::Offer(WaitNode* n, uint32_t result) {
     uint32_t expected = kWaiting;
     while (!n->thread->state.compare_exchange_strong(expected, result,
                                                      std::memory_order_acq_rel)) {
-        if (expected != kRetry)
+        if (expected != kRetry && expected != kWaiting)
             return false;
     }
     n->thread->Wake();

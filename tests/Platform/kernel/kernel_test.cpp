@@ -307,18 +307,20 @@ TEST(KernelWait, PulseReachesAWaiterWhoseMutexWasJustFreed) {
         std::atomic<uint32_t> result{zk::kWaitFailed};
         std::thread waiter([&] {
             zk::Handle set[] = {m, e};
+            // A waiter that gets the mutex keeps it: it is abandoned when the thread ends.
             result = zk::WaitForMultipleObjects(2, set, 10000);
-            if (result.load() == zk::kWaitObject0)
-                zk::ReleaseMutex(m);
         });
         AwaitWaiters(e, 1);
         ASSERT_TRUE(zk::ReleaseMutex(m));
         // Unless the waiter has taken the mutex meanwhile, it is still waiting: the pulse must
         // release it.
-        const bool retaken = zk::WaitForSingleObject(m, 0) == zk::kWaitObject0;
+        const uint32_t took = zk::WaitForSingleObject(m, 0);
+        const bool retaken = took == zk::kWaitObject0;
         if (retaken)
             zk::PulseEvent(e);
         waiter.join();
+        if (took == zk::kWaitAbandoned0)
+            zk::ReleaseMutex(m);
         if (retaken) {
             ++decided;
             zk::ReleaseMutex(m);
