@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -63,14 +64,21 @@ TEST(KernelShared, NamedEventPulseAndMixedWait) {
     EXPECT_EQ(zk::GetLastError(), zk::kErrorAlreadyExists);
     zk::Handle local = zk::CreateEvent(false, false);
     zk::Handle set[] = {shared, local};
+    std::atomic<bool> firstDone{false}, secondDone{false};
     std::thread t([&] {
-        zk::SleepEx(20, false);
         zk::SetEvent(local);
-        zk::SleepEx(20, false);
-        zk::PulseEvent(second);
+        while (!firstDone.load())
+            zk::SleepEx(1, false);
+        // A pulse releases only a thread waiting at that moment: pulse until the wait has ended.
+        while (!secondDone.load()) {
+            zk::PulseEvent(second);
+            zk::SleepEx(1, false);
+        }
     });
     EXPECT_EQ(zk::WaitForMultipleObjects(2, set, 5000), zk::kWaitObject0 + 1);
+    firstDone = true;
     EXPECT_EQ(zk::WaitForMultipleObjects(2, set, 5000), zk::kWaitObject0);
+    secondDone = true;
     t.join();
     EXPECT_EQ(zk::WaitForSingleObject(shared, 0), zk::kWaitTimeout); // pulse left it unset
     zk::SetEvent(second);
