@@ -386,34 +386,19 @@ uint32_t WaitImpl(uint32_t count, const Handle* handles, uint32_t milliseconds, 
     if (hasReadiness)
         t->pollMode.store(true, std::memory_order_seq_cst);
 
-    bool early = false;
-    if (flags != 0) {
-        std::lock_guard g(t->queueLock);
-        if ((flags & kWaitAlertable) && !t->apcs.empty()) {
-            t->state.store(kWaitIoCompletion, std::memory_order_relaxed);
-            early = true;
-        } else if ((flags & kWaitForMessages) && !t->messages.empty()) {
-            t->state.store(kWaitObject0 + count, std::memory_order_relaxed);
-            early = true;
-        } else {
-            t->waitFlags = flags;
-            t->waitCount = count;
-        }
-    }
-
     WaitNode nodes[kMaximumWaitObjects];
     SharedRegistration regs[kMaximumWaitObjects];
     bool linked[kMaximumWaitObjects] = {};
 
     // An event that a running thread of this or another process is about to set is often set
     // within a microsecond: waiting for one event alone, look a few times before sleeping.
-    if (count == 1 && !early && milliseconds != 0) {
+    if (count == 1 && milliseconds != 0) {
         for (int spin = 0; spin < kEventSpins && !EventLooksSet(handles[0]); ++spin)
             CpuRelax();
     }
     // A set manual-reset event waited for alone ends the wait without its lock (nothing is taken;
     // an auto-reset event goes through its lock, where taking it is decided).
-    if (count == 1 && !early && flags == 0 && handles[0]->kind == KernelObject::Kind::Event &&
+    if (count == 1 && flags == 0 && handles[0]->kind == KernelObject::Kind::Event &&
         static_cast<Event*>(handles[0])->manual &&
         static_cast<Event*>(handles[0])->signalled.load(std::memory_order_acquire)) {
         Release(handles[0]);
@@ -421,12 +406,23 @@ uint32_t WaitImpl(uint32_t count, const Handle* handles, uint32_t milliseconds, 
     }
 
     // Entry: the first object in order that is signalled now wins; the others get a waiter entry.
-    for (uint32_t i = 0; i < count && !early; ++i) {
+    for (uint32_t i = 0; i < count; ++i) {
         const uint32_t st = t->state.load(std::memory_order_acquire);
         if (st != kWaiting && st != kRetry)
             break;
         if (TryObject(t, i, handles[i], regs[i], &nodes[i], &linked[i]))
             break;
+    }
+    // Then queued APCs and messages, which come after every object (as if they were one more
+    // object at the end); from here on, queueing one ends the wait.
+    if (flags != 0) {
+        std::lock_guard g(t->queueLock);
+        if ((flags & kWaitAlertable) && !t->apcs.empty())
+            WinState(t, kWaitIoCompletion);
+        else if ((flags & kWaitForMessages) && !t->messages.empty())
+            WinState(t, kWaitObject0 + count);
+        t->waitFlags = flags;
+        t->waitCount = count;
     }
 
     const int64_t deadline =

@@ -196,6 +196,28 @@ TEST(KernelApc, WakesAThreadBlockedInAnAlertableWait) {
     zk::CloseHandle(target);
 }
 
+// An object signalled on entry comes first; queued APCs and messages come after all objects.
+TEST(KernelWait, SignalledObjectComesBeforeQueuedApcsAndMessages) {
+    zk::Handle e = zk::CreateEvent(true, true);
+    Closer close{e};
+    gApcArgument = 0;
+    zk::Handle self = zk::OpenCurrentThread();
+    ASSERT_TRUE(zk::QueueUserApc(RecordApc, self, 31));
+    zk::CloseHandle(self);
+    EXPECT_EQ(zk::WaitForSingleObjectEx(e, 0, true), zk::kWaitObject0);
+    EXPECT_EQ(gApcArgument.load(), 0u); // still queued
+    EXPECT_EQ(zk::SleepEx(0, true), zk::kWaitIoCompletion);
+    EXPECT_EQ(gApcArgument.load(), 31u);
+
+    ASSERT_TRUE(zk::PostThreadMessage(zk::GetCurrentThreadId(), 1234, 0, 0));
+    EXPECT_EQ(zk::WaitForMultipleObjects(1, &e, 0, zk::kWaitForMessages), zk::kWaitObject0);
+    zk::ResetEvent(e);
+    EXPECT_EQ(zk::WaitForMultipleObjects(1, &e, 0, zk::kWaitForMessages), zk::kWaitObject0 + 1);
+    zk::Message m{};
+    ASSERT_TRUE(zk::PeekMessage(&m, true));
+    EXPECT_EQ(m.message, 1234u);
+}
+
 TEST(KernelMutex, IsReentrantAndOwnedByOneThread) {
     zk::Handle m = zk::CreateMutex(false);
     Closer close{m};
