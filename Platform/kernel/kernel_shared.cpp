@@ -452,10 +452,10 @@ Handle CreateMutex(bool initialOwner, const char* name) {
         return CreatePrivateMutex(initialOwner);
     Handle h = CreateShared(KernelObject::Kind::SharedMutex, kKindMutex, sizeof(SharedMutexState),
                             InitMutex, nullptr, name);
-    if (h != nullptr && initialOwner) {
-        uint32_t err = GetLastError();
+    // Only the creator gets initial ownership; opening an existing mutex neither waits nor takes.
+    if (h != nullptr && initialOwner && GetLastError() != kErrorAlreadyExists) {
         SharedMutexWait(h, kInfinite);
-        SetLastError(err);
+        SetLastError(kErrorSuccess);
     }
     return h;
 }

@@ -24,10 +24,12 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (role == "hold-mutex") {
-        zk::Handle m = zk::CreateMutex(true, name.c_str());
+        // The test made the mutex: opening it does not take it, the wait does.
+        zk::Handle m = zk::CreateMutex(false, name.c_str());
         zk::Handle held = zk::CreateEvent(true, false, (name + ".held").c_str());
         zk::Handle die = zk::CreateEvent(true, false, (name + ".die").c_str());
-        if (m == nullptr || held == nullptr || die == nullptr)
+        if (m == nullptr || held == nullptr || die == nullptr ||
+            zk::WaitForSingleObject(m, 10000) != zk::kWaitObject0)
             return 3;
         zk::SetEvent(held);
         zk::WaitForSingleObject(die, 10000);

@@ -116,6 +116,22 @@ TEST(KernelShared, MutexOfADeadProcessIsAbandoned) {
         shm_unlink(("/zorvik-" + name + suffix).c_str());
 }
 
+// Initial ownership goes only to the caller that creates a named mutex; opening an existing
+// one neither waits for it nor takes it.
+TEST(KernelShared, OpeningANamedMutexDoesNotTakeIt) {
+    const std::string name = UniqueName("mxopen");
+    zk::Handle first = zk::CreateMutex(true, name.c_str());
+    ASSERT_NE(first, nullptr);
+    zk::Handle second = zk::CreateMutex(true, name.c_str());
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(zk::GetLastError(), zk::kErrorAlreadyExists);
+    EXPECT_TRUE(zk::ReleaseMutex(first));
+    EXPECT_FALSE(zk::ReleaseMutex(second)); // owned once only
+    EXPECT_EQ(zk::GetLastError(), zk::kErrorNotOwner);
+    zk::CloseHandle(second);
+    zk::CloseHandle(first);
+}
+
 TEST(KernelShared, SharedMemoryIsSeenByBothAndGoesWithTheLastHandle) {
     const std::string name = UniqueName("mem");
     bool existed = true;
