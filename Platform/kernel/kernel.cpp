@@ -320,6 +320,14 @@ bool TryObject(ThreadState* t, uint32_t i, KernelObject* o, SharedRegistration& 
     return false;
 }
 
+// Under T's queue lock: a queued APC (alertable waits) or message ends the wait of COUNT objects.
+void WinByQueues(ThreadState* t, uint32_t count, uint32_t flags) {
+    if ((flags & kWaitAlertable) && !t->apcs.empty())
+        WinState(t, kWaitIoCompletion);
+    else if ((flags & kWaitForMessages) && !t->messages.empty())
+        WinState(t, kWaitObject0 + count);
+}
+
 // After a wake-up to look again: the first object in order that can be taken now wins, then
 // queued APCs and messages.
 void Rescan(ThreadState* t, uint32_t count, const Handle* handles, uint32_t flags,
@@ -330,10 +338,7 @@ void Rescan(ThreadState* t, uint32_t count, const Handle* handles, uint32_t flag
     }
     if (flags != 0) {
         std::lock_guard g(t->queueLock);
-        if ((flags & kWaitAlertable) && !t->apcs.empty())
-            WinState(t, kWaitIoCompletion);
-        else if ((flags & kWaitForMessages) && !t->messages.empty())
-            WinState(t, kWaitObject0 + count);
+        WinByQueues(t, count, flags);
     }
 }
 
@@ -417,10 +422,7 @@ uint32_t WaitImpl(uint32_t count, const Handle* handles, uint32_t milliseconds, 
     // object at the end); from here on, queueing one ends the wait.
     if (flags != 0) {
         std::lock_guard g(t->queueLock);
-        if ((flags & kWaitAlertable) && !t->apcs.empty())
-            WinState(t, kWaitIoCompletion);
-        else if ((flags & kWaitForMessages) && !t->messages.empty())
-            WinState(t, kWaitObject0 + count);
+        WinByQueues(t, count, flags);
         t->waitFlags = flags;
         t->waitCount = count;
     }
