@@ -531,6 +531,20 @@ int WriteWaiting(QelSFifoHandle f, const void* data, uint32_t length, uint32_t m
     }
 }
 
+// Ends the read or write lock at LOCK_OFFSET without touching the message; NOT_LOCKED when none
+// is held.
+int CancelLock(QelSFifoHandle f, uint32_t lockOffset, uint32_t notLocked) {
+    if (!Validate(f))
+        return 0;
+    Lock lock(f);
+    if (!lock.Ok())
+        return 0;
+    if (f->Get(lockOffset) == kNoLock)
+        return Fail(notLocked);
+    f->Put(lockOffset, kNoLock);
+    return 1;
+}
+
 void CloseKernel(zk::Handle& h) {
     if (h != nullptr)
         zk::CloseHandle(h);
@@ -912,15 +926,7 @@ int QelSFifoCommitRead(QelSFifoHandle f) {
 }
 
 int QelSFifoCancelRead(QelSFifoHandle f) {
-    if (!Validate(f))
-        return 0;
-    Lock lock(f);
-    if (!lock.Ok())
-        return 0;
-    if (f->Get(kOffReadLock) == kNoLock)
-        return Fail(QELSFIFO_E_NOT_READ_LOCKED);
-    f->Put(kOffReadLock, kNoLock);
-    return 1;
+    return CancelLock(f, kOffReadLock, QELSFIFO_E_NOT_READ_LOCKED);
 }
 
 int QelSFifoWrite(QelSFifoHandle f, const void* data, uint32_t length) {
@@ -996,15 +1002,7 @@ int QelSFifoCommitWrite(QelSFifoHandle f, uint32_t actualLength) {
 }
 
 int QelSFifoCancelWrite(QelSFifoHandle f) {
-    if (!Validate(f))
-        return 0;
-    Lock lock(f);
-    if (!lock.Ok())
-        return 0;
-    if (f->Get(kOffWriteLock) == kNoLock)
-        return Fail(QELSFIFO_E_NOT_WRITE_LOCKED);
-    f->Put(kOffWriteLock, kNoLock);
-    return 1;
+    return CancelLock(f, kOffWriteLock, QELSFIFO_E_NOT_WRITE_LOCKED);
 }
 
 int QelSFifoDiagSetName(QelSFifoHandle f, const char* name) {
