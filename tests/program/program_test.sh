@@ -17,6 +17,7 @@ trap cleanup EXIT
 fail() {
     echo "FAIL: $*"
     [ -f "$root/state/ZorvikELog.txt" ] && { echo "--- log:"; cat "$root/state/ZorvikELog.txt"; }
+    [ -s "$root/out.txt" ] && { echo "--- output of the program:"; cat "$root/out.txt"; }
     exit 1
 }
 

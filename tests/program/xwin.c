@@ -77,13 +77,19 @@ int main(int argc, char** argv) {
     pid = atol(argv[2]);
     XSetErrorHandler(ignore_error);
     title = argv[3];
-    dpy = XOpenDisplay(NULL);
+    /* A display server busy with many test clients at once can refuse a connection for a
+     * moment, so opening is retried until the deadline. */
+    double end = now() + (argc > 4 ? atof(argv[4]) : 10.0);
+    while (!(dpy = XOpenDisplay(NULL)) && now() < end) {
+        struct timespec pause = {0, 100 * 1000 * 1000};
+        nanosleep(&pause, NULL);
+    }
     if (!dpy) {
-        fprintf(stderr, "%s: cannot open the display\n", argv[0]);
+        const char* name = getenv("DISPLAY");
+        fprintf(stderr, "%s: cannot open the display \"%s\"\n", argv[0], name ? name : "");
         return 2;
     }
     if (strcmp(argv[1], "wait") == 0) {
-        double end = now() + (argc > 4 ? atof(argv[4]) : 10.0);
         while (!(w = find_window(dpy, DefaultRootWindow(dpy), pid, title, 3)) && now() < end) {
             struct timespec pause = {0, 50 * 1000 * 1000};
             nanosleep(&pause, NULL);
