@@ -207,11 +207,15 @@ TEST_F(Registry, FirstUseWaitsForAnotherConnectionHoldingTheDatabase) {
         ScopedEnv env(kEnvConfigDir, test::MakeTempDir("config"));
         sqlite3* other = nullptr;
         ASSERT_EQ(sqlite3_open(RegistryDatabasePath().c_str(), &other), SQLITE_OK);
+        // Like every connection of the program, the other one waits for a lock held for a
+        // moment instead of failing at once; otherwise its COMMIT can fail and keep its hold.
+        sqlite3_busy_timeout(other, 10000);
         ASSERT_EQ(sqlite3_exec(other, "CREATE TABLE t(a)", nullptr, nullptr, nullptr), SQLITE_OK);
         ASSERT_EQ(sqlite3_exec(other, hold, nullptr, nullptr, nullptr), SQLITE_OK) << hold;
         std::thread release([other] {
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
-            sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+            EXPECT_EQ(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK)
+                << sqlite3_errmsg(other);
         });
         HKEY key = Create("Software\\First");
         EXPECT_NE(key, nullptr) << hold;
