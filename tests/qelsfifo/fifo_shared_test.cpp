@@ -2,6 +2,7 @@
 // rules, refusal of foreign segments, and a process that dies holding the FIFO's mutex.
 #include "qelsfifo/qelsfifo.h"
 #include "tests/qelsfifo/fifo_pattern.h"
+#include "tests/support/peer.h"
 
 #include "Platform/kernel/kernel.h"
 
@@ -9,15 +10,12 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/mman.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace {
 
@@ -26,23 +24,10 @@ std::string UniqueName(const char* stem) {
 }
 
 pid_t StartPeer(std::vector<std::string> args) {
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(ZORVIK_FIFO_PEER));
-    for (auto& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, ZORVIK_FIFO_PEER, nullptr, nullptr, argv.data(), environ) != 0)
-        return -1;
-    return pid;
+    return zorvik::test::StartPeer(ZORVIK_FIFO_PEER, std::move(args));
 }
 
-int PeerExit(pid_t pid) {
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
-        return -1;
-    return WEXITSTATUS(status);
-}
+using zorvik::test::PeerExit;
 
 // Removes what a dead peer left behind.
 void Unlink(const std::string& name) {

@@ -1,6 +1,7 @@
 // Kernel layer across processes: named events, an abandoned named mutex, named shared memory and
 // refusal of segments this layer did not make. The other process is kernel_peer.
 #include "Platform/kernel/kernel.h"
+#include "tests/support/peer.h"
 
 #include <gtest/gtest.h>
 
@@ -10,13 +11,9 @@
 #include <thread>
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace {
 
@@ -25,20 +22,10 @@ std::string UniqueName(const char* stem) {
 }
 
 pid_t StartPeer(const std::string& role, const std::string& name) {
-    const char* argv[] = {ZORVIK_KERNEL_PEER, role.c_str(), name.c_str(), nullptr};
-    pid_t pid = -1;
-    if (posix_spawn(&pid, ZORVIK_KERNEL_PEER, nullptr, nullptr, const_cast<char**>(argv),
-                    environ) != 0)
-        return -1;
-    return pid;
+    return zorvik::test::StartPeer(ZORVIK_KERNEL_PEER, {role, name});
 }
 
-int PeerExit(pid_t pid) {
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
-        return -1;
-    return WEXITSTATUS(status);
-}
+using zorvik::test::PeerExit;
 
 TEST(KernelShared, NamedEventsWorkAcrossProcesses) {
     const std::string name = UniqueName("ev");
