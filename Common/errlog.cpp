@@ -31,7 +31,7 @@ LogTime LocalNow() {
     tm lt{};
     time_t secs = tv.tv_sec;
     localtime_r(&secs, &lt);
-    return LogTime{static_cast<uint16_t>(lt.tm_mday),       static_cast<uint16_t>(lt.tm_mon + 1),
+    return LogTime{static_cast<uint16_t>(lt.tm_mday),        static_cast<uint16_t>(lt.tm_mon + 1),
                    static_cast<uint16_t>(lt.tm_year + 1900), static_cast<uint16_t>(lt.tm_hour),
                    static_cast<uint16_t>(lt.tm_min),         static_cast<uint16_t>(lt.tm_sec),
                    static_cast<uint16_t>(tv.tv_usec / 1000)};

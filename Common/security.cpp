@@ -75,7 +75,9 @@ void CUserRecord::SetName(std::string_view name) {
     std::memcpy(name_.data(), name.data(), name.size());
 }
 
-bool CUserRecord::SameName(const CUserRecord& other) const { return GetName() == other.GetName(); }
+bool CUserRecord::SameName(const CUserRecord& other) const {
+    return GetName() == other.GetName();
+}
 
 bool CUserRecord::SamePasswordForm(const CUserRecord& other) const {
     return std::memcmp(form_.data(), other.form_.data(), kPasswordCompareSize) == 0;
@@ -286,7 +288,9 @@ std::string UserFilePath() {
     return JoinPath(dir, kUserFileName);
 }
 
-void LoadUsers() { Users().LoadFrom(UserFilePath()); }
+void LoadUsers() {
+    Users().LoadFrom(UserFilePath());
+}
 
 void SaveUsers() {
     const std::string path = UserFilePath();
@@ -297,7 +301,9 @@ void SaveUsers() {
     Users().Clear();
 }
 
-bool MatchesCurrentUser(const CUserRecord& record) { return Users().MatchesCurrentUser(record); }
+bool MatchesCurrentUser(const CUserRecord& record) {
+    return Users().MatchesCurrentUser(record);
+}
 
 // --- Dialog decisions ---
 

@@ -79,8 +79,7 @@ private:
 PasswordFormBytes PasswordForm(std::string_view userName, std::string_view password);
 // The same into FORM; false (FORM unchanged, the error reported) when the hash fails. Where a
 // form is to be stored, this one is used: PasswordForm then gives a form that matches nothing.
-bool TryPasswordForm(std::string_view userName, std::string_view password,
-                     PasswordFormBytes& form);
+bool TryPasswordForm(std::string_view userName, std::string_view password, PasswordFormBytes& form);
 // Whether PASSWORD is the password of RECORD (first 9 bytes of the forms).
 bool PasswordMatches(const CUserRecord& record, std::string_view password);
 // The older tool's password form (its owner records only): the password padded with a filler
@@ -168,10 +167,10 @@ struct DialogStep {
 // What the user list dialog answered, and what the login dialog does with it.
 enum class UserListChoice { Name, Nothing, NewUser };
 struct UserListStep {
-    LoginMode mode;     // NewUser switches to first-user mode (caption 61237, no list button)
-    DialogFocus focus;  // Password after a chosen name, else Name
-    bool takeName;      // put the chosen name into the name box
-    bool clearName;     // empty the name box
+    LoginMode mode;    // NewUser switches to first-user mode (caption 61237, no list button)
+    DialogFocus focus; // Password after a chosen name, else Name
+    bool takeName;     // put the chosen name into the name box
+    bool clearName;    // empty the name box
 };
 UserListStep AfterUserList(LoginMode mode, UserListChoice choice);
 

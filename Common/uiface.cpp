@@ -25,13 +25,17 @@ std::atomic<CUserInterface*> g_installed{nullptr};
 } // namespace
 
 int CUserInterface::MessageBoxById(uint32_t captionId, uint32_t textId, unsigned style) {
-    return MessageBox(captionId ? LoadResString(captionId) : std::string(), LoadResString(textId), style);
+    return MessageBox(captionId ? LoadResString(captionId) : std::string(), LoadResString(textId),
+                      style);
 }
 
 void CUserInterface::ReportFileFailure(FileFailure what, const std::string& path, int sysError) {
-    const char* verb = what == FileFailure::save ? "save" : what == FileFailure::open ? "open" : "read";
+    const char* verb = what == FileFailure::save   ? "save"
+                       : what == FileFailure::open ? "open"
+                                                   : "read";
     if (sysError)
-        std::fprintf(stderr, "ZorvikE: cannot %s %s: %s\n", verb, path.c_str(), std::strerror(sysError));
+        std::fprintf(stderr, "ZorvikE: cannot %s %s: %s\n", verb, path.c_str(),
+                     std::strerror(sysError));
     else
         std::fprintf(stderr, "ZorvikE: cannot %s %s\n", verb, path.c_str());
 }
@@ -53,6 +57,8 @@ CUserInterface& UserInterface() {
     return p ? *p : g_headless;
 }
 
-void SetUserInterface(CUserInterface* iface) { g_installed.store(iface, std::memory_order_release); }
+void SetUserInterface(CUserInterface* iface) {
+    g_installed.store(iface, std::memory_order_release);
+}
 
 } // namespace zorvik

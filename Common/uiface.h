@@ -32,7 +32,12 @@ enum : int { IDOK = 1, IDCANCEL = 2, IDYES = 6, IDNO = 7 };
 enum class FileFailure { open, read, save };
 
 // Answers of the compare dialog of a merge.
-enum : int { kMergeTakeOver = 1051, kMergeDelete = 1052, kMergeSkip = 1053, kMergeCancel = IDCANCEL };
+enum : int {
+    kMergeTakeOver = 1051,
+    kMergeDelete = 1052,
+    kMergeSkip = 1053,
+    kMergeCancel = IDCANCEL
+};
 
 class CUserInterface {
 public:

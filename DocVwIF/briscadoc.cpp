@@ -17,7 +17,8 @@ std::unique_ptr<CPBEntry> CBriscaDoc::CreateEntry() {
 }
 
 std::unique_ptr<CPBEntry> CBriscaDoc::CopyDeviceEntry(const CPBEntry& deviceEntry) {
-    return std::make_unique<CBriscaEntry>(static_cast<const uint8_t*>(deviceEntry.GetData()), &charset);
+    return std::make_unique<CBriscaEntry>(static_cast<const uint8_t*>(deviceEntry.GetData()),
+                                          &charset);
 }
 
 void CBriscaDoc::Serialize(CArchive& ar) {
@@ -58,7 +59,9 @@ bool CBriscaDoc::ReadHeader(const std::string& path, FileHeader& header) {
     return true;
 }
 
-void CBriscaDoc::SkipHeader(CFile& file) { file.Seek(olderForm ? kOlderHeaderSize : kHeaderSize); }
+void CBriscaDoc::SkipHeader(CFile& file) {
+    file.Seek(olderForm ? kOlderHeaderSize : kHeaderSize);
+}
 
 bool CBriscaDoc::WriteHeader(CFile& file, FileHeader& header) {
     std::memcpy(header.data(), kBriscaMagic, kMagicSize);

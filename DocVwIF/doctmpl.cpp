@@ -37,9 +37,11 @@ void CZorvikDocTemplate::SetDefaultTitle(CDocument* doc) {
 }
 
 CLumetraTemplate::CLumetraTemplate()
-    : CZorvikDocTemplate(kLumetraTemplateResource, [] { return std::make_unique<CLumetraDoc>(); }) {}
+    : CZorvikDocTemplate(kLumetraTemplateResource, [] { return std::make_unique<CLumetraDoc>(); }) {
+}
 
-CDocTemplate::Confidence CLumetraTemplate::MatchDocType(const std::string& path, CDocument*& match) {
+CDocTemplate::Confidence CLumetraTemplate::MatchDocType(const std::string& path,
+                                                        CDocument*& match) {
     return MatchByMagic(*this, path, match, &CLumetraDoc::IsLumetraFile);
 }
 

@@ -7,11 +7,17 @@
 
 namespace zorvik {
 
-bool IsUserLoggedIn() { return Users().IsLoggedIn(); }
+bool IsUserLoggedIn() {
+    return Users().IsLoggedIn();
+}
 
-bool CopyCurrentUser(CUserRecord& out) { return Users().CopyCurrentUser(out); }
+bool CopyCurrentUser(CUserRecord& out) {
+    return Users().CopyCurrentUser(out);
+}
 
-bool OwnerMatchesCurrentUser(const CUserRecord& owner) { return MatchesCurrentUser(owner); }
+bool OwnerMatchesCurrentUser(const CUserRecord& owner) {
+    return MatchesCurrentUser(owner);
+}
 
 bool QueryOwnerPassword(const CUserRecord& owner) {
     CUserInterface& ui = UserInterface();
@@ -27,7 +33,9 @@ bool QueryOwnerPassword(const CUserRecord& owner) {
     }
 }
 
-void LoadUserList() { LoadUsers(); }
+void LoadUserList() {
+    LoadUsers();
+}
 
 bool SaveUserList() {
     const std::string path = UserFilePath();
@@ -62,27 +70,41 @@ bool ChangeCurrentPassword(const std::string& password) {
     return ChangePasswordOk(Users(), password, password).close;
 }
 
-bool DeleteLoggedInUser() { return DeleteCurrentUser(Users()); }
+bool DeleteLoggedInUser() {
+    return DeleteCurrentUser(Users());
+}
 
-void LogoutUser() { Users().LogOut(); }
+void LogoutUser() {
+    Users().LogOut();
+}
 
-CUserRecord DecodeOwnerRecord(const uint8_t* stored32) { return DecodeUserRecord(stored32); }
+CUserRecord DecodeOwnerRecord(const uint8_t* stored32) {
+    return DecodeUserRecord(stored32);
+}
 
 void EncodeOwnerRecord(const CUserRecord& owner, uint8_t* stored32) {
     auto stored = EncodeUserRecord(owner);
     std::memcpy(stored32, stored.data(), stored.size());
 }
 
-bool SameUserName(const CUserRecord& a, const CUserRecord& b) { return a.SameName(b); }
+bool SameUserName(const CUserRecord& a, const CUserRecord& b) {
+    return a.SameName(b);
+}
 
 void CopyPasswordForm(CUserRecord& to, const CUserRecord& from) {
     to.SetPasswordForm(from.GetPasswordForm());
 }
 
-void SetOwnerProtection(CUserRecord& owner, bool protect) { owner.SetProtected(protect); }
+void SetOwnerProtection(CUserRecord& owner, bool protect) {
+    owner.SetProtected(protect);
+}
 
-bool IsOwnerProtected(const CUserRecord& owner) { return owner.IsProtected(); }
+bool IsOwnerProtected(const CUserRecord& owner) {
+    return owner.IsProtected();
+}
 
-std::string OwnerName(const CUserRecord& owner) { return owner.GetName(); }
+std::string OwnerName(const CUserRecord& owner) {
+    return owner.GetName();
+}
 
 } // namespace zorvik

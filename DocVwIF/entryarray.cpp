@@ -11,13 +11,16 @@ void CEntryArray::InsertAt(int at, std::unique_ptr<CPBEntry> entry) {
     items_.insert(items_.begin() + at, std::move(entry));
 }
 
-void CEntryArray::RemoveAt(int i) { items_.erase(items_.begin() + i); }
+void CEntryArray::RemoveAt(int i) {
+    items_.erase(items_.begin() + i);
+}
 
 void CEntryArray::SortByName(bool ascending) {
     if (GetSize() < 2)
         return;
-    Sort(0, GetSize() - 1,
-         [](const CPBEntry& a, const CPBEntry& b) { return a.CompareForSort(b); }, ascending);
+    Sort(
+        0, GetSize() - 1, [](const CPBEntry& a, const CPBEntry& b) { return a.CompareForSort(b); },
+        ascending);
 }
 
 } // namespace zorvik

@@ -22,26 +22,25 @@ public:
     void InsertAt(int at, std::unique_ptr<CPBEntry> entry);
     // Deletes the entry at I and removes its slot.
     void RemoveAt(int i);
-    void Swap(int i, int j) { std::swap(items_[static_cast<size_t>(i)], items_[static_cast<size_t>(j)]); }
+    void Swap(int i, int j) {
+        std::swap(items_[static_cast<size_t>(i)], items_[static_cast<size_t>(j)]);
+    }
     void DeleteAll() { items_.clear(); }
 
     // Quicksort of the range [FIRST, LAST] with CMP(a, b) (<0, 0, >0) in the given direction.
     // The order of entries that compare equal is not kept. An empty or one-element range (as
     // from a sort over an empty array) is left alone.
-    template <class Cmp>
-    void Sort(int first, int last, Cmp cmp, bool ascending);
+    template <class Cmp> void Sort(int first, int last, Cmp cmp, bool ascending);
     // Sort over the whole array with the entries' own name comparison.
     void SortByName(bool ascending);
     // Index of the first element E for which CMP(ENTRY, E) is 0, or -1.
-    template <class Cmp>
-    int Find(const CPBEntry& entry, Cmp cmp) const;
+    template <class Cmp> int Find(const CPBEntry& entry, Cmp cmp) const;
 
 private:
     std::vector<std::unique_ptr<CPBEntry>> items_;
 };
 
-template <class Cmp>
-void CEntryArray::Sort(int first, int last, Cmp cmp, bool ascending) {
+template <class Cmp> void CEntryArray::Sort(int first, int last, Cmp cmp, bool ascending) {
     if (first >= last)
         return;
     const int d = ascending ? 1 : -1;
@@ -73,8 +72,7 @@ void CEntryArray::Sort(int first, int last, Cmp cmp, bool ascending) {
     }
 }
 
-template <class Cmp>
-int CEntryArray::Find(const CPBEntry& entry, Cmp cmp) const {
+template <class Cmp> int CEntryArray::Find(const CPBEntry& entry, Cmp cmp) const {
     for (int i = 0; i < GetSize(); ++i)
         if (cmp(entry, *GetAt(i)) == 0)
             return i;

@@ -13,8 +13,12 @@ namespace {
 CDocManager* g_manager = nullptr;
 }
 
-CDocManager* AppDocManager() { return g_manager; }
-void SetAppDocManager(CDocManager* manager) { g_manager = manager; }
+CDocManager* AppDocManager() {
+    return g_manager;
+}
+void SetAppDocManager(CDocManager* manager) {
+    g_manager = manager;
+}
 
 CDocTemplate* ChooseTemplate(uint32_t captionId, const char* preselectionSetting) {
     CDocManager* m = AppDocManager();
@@ -63,6 +67,8 @@ CDocument* CreateFamilyDocument(CDocTemplate* tmpl) {
     return doc;
 }
 
-void DiscardFamilyDocument(CDocTemplate* tmpl, CDocument* doc) { tmpl->DiscardDocument(doc); }
+void DiscardFamilyDocument(CDocTemplate* tmpl, CDocument* doc) {
+    tmpl->DiscardDocument(doc);
+}
 
 } // namespace zorvik

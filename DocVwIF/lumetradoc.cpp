@@ -49,7 +49,8 @@ std::unique_ptr<CPBEntry> CLumetraDoc::CreateEntry() {
 }
 
 std::unique_ptr<CPBEntry> CLumetraDoc::CopyDeviceEntry(const CPBEntry& deviceEntry) {
-    return std::make_unique<CLumetraEntry>(static_cast<const uint8_t*>(deviceEntry.GetData()), &charset);
+    return std::make_unique<CLumetraEntry>(static_cast<const uint8_t*>(deviceEntry.GetData()),
+                                           &charset);
 }
 
 void CLumetraDoc::Serialize(CArchive& ar) {
@@ -74,7 +75,9 @@ bool CLumetraDoc::ReadHeader(const std::string& path, FileHeader& header) {
     return true;
 }
 
-void CLumetraDoc::SkipHeader(CFile& file) { file.Seek(kHeaderSize); }
+void CLumetraDoc::SkipHeader(CFile& file) {
+    file.Seek(kHeaderSize);
+}
 
 bool CLumetraDoc::WriteHeader(CFile& file, FileHeader& header) {
     std::memcpy(header.data(), kLumetraMagic, kMagicSize);

@@ -16,7 +16,9 @@ constexpr uint32_t kTextEqual = 61280;
 constexpr uint32_t kTextMerged = 61281;
 constexpr int kMergeLimit = 2000;
 
-bool SameName(const CPBEntry& a, const CPBEntry& b) { return a.CompareForSort(b) == 0; }
+bool SameName(const CPBEntry& a, const CPBEntry& b) {
+    return a.CompareForSort(b) == 0;
+}
 
 } // namespace
 
@@ -35,7 +37,8 @@ std::map<std::string, CZorvikDoc*> CZorvikDoc::MergeCandidates() const {
 }
 
 std::string CZorvikDoc::DifferenceColumn(uint32_t mask) const {
-    static const uint32_t lumetraBits[] = {0x1, 0x100, 0x200, 0x400, 0x10000, 0x20000, 0x40000, 0x80000};
+    static const uint32_t lumetraBits[] = {0x1,     0x100,   0x200,   0x400,
+                                           0x10000, 0x20000, 0x40000, 0x80000};
     static const uint32_t briscaBits[] = {0x1, 0x100, 0x10000, 0x20000, 0x40000};
     const uint32_t* bits = IsLumetra() ? lumetraBits : briscaBits;
     const size_t n = IsLumetra() ? std::size(lumetraBits) : std::size(briscaBits);
@@ -64,7 +67,8 @@ void CZorvikDoc::Merge(CZorvikDoc& source) {
             ClearMergeMarks(source);
             return true;
         }
-        int answer = ui.MessageBoxById(kCaptionMerge, kTextApplyChanges, MB_YESNOCANCEL | MB_ICONQUESTION);
+        int answer =
+            ui.MessageBoxById(kCaptionMerge, kTextApplyChanges, MB_YESNOCANCEL | MB_ICONQUESTION);
         if (answer == IDYES) {
             ApplyMerge(source);
             return true;
@@ -78,7 +82,8 @@ void CZorvikDoc::Merge(CZorvikDoc& source) {
 
     for (int si = 0; si < source.GetEntryCount(); ++si) {
         CPBEntry& s = *source.GetEntry(si);
-        int k = entries.Find(s, [](const CPBEntry& a, const CPBEntry& b) { return a.CompareForSort(b); });
+        int k = entries.Find(
+            s, [](const CPBEntry& a, const CPBEntry& b) { return a.CompareForSort(b); });
         CPBEntry* t = nullptr;
         if (k >= 0) {
             t = entries[k];
@@ -143,7 +148,8 @@ void CZorvikDoc::Merge(CZorvikDoc& source) {
         return;
     }
     if (changes > 0) {
-        if (ui.MessageBoxById(kCaptionMerge, kTextApplyChanges, MB_YESNO | MB_ICONQUESTION) == IDYES) {
+        if (ui.MessageBoxById(kCaptionMerge, kTextApplyChanges, MB_YESNO | MB_ICONQUESTION) ==
+            IDYES) {
             ApplyMerge(source);
         } else {
             ClearMergeMarks(source);

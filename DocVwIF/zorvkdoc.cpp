@@ -30,7 +30,9 @@ void StampSixDigits(char (&out)[7], int a, int b, int c) {
     std::memcpy(out, buf, 7);
 }
 
-void ShowDocumentMessage(uint32_t textId) { UserInterface().MessageBoxById(kCaptionDocument, textId, MB_OK); }
+void ShowDocumentMessage(uint32_t textId) {
+    UserInterface().MessageBoxById(kCaptionDocument, textId, MB_OK);
+}
 
 } // namespace
 
@@ -60,7 +62,9 @@ uint8_t LanguageCodeFor(uint16_t primaryLanguage) {
     }
 }
 
-uint8_t UserLanguageCode() { return LanguageCodeFor(GetUserLanguage()); }
+uint8_t UserLanguageCode() {
+    return LanguageCodeFor(GetUserLanguage());
+}
 
 uint32_t DeviceTypeNameId(uint8_t type) {
     switch (type) {
@@ -85,7 +89,9 @@ uint32_t LanguageNameId(uint8_t code) {
 
 CZorvikDoc::CZorvikDoc() = default;
 
-CZorvikDoc::~CZorvikDoc() { entries.DeleteAll(); }
+CZorvikDoc::~CZorvikDoc() {
+    entries.DeleteAll();
+}
 
 bool CZorvikDoc::EnsureLogin() {
     if (!IsUserLoggedIn())
@@ -342,7 +348,8 @@ void CZorvikDoc::WriteToTelephone() {
     }
     if (d->CheckCapacityForWrite() ||
         (d->transferStatus == kTransferStatusTooMany &&
-         UserInterface().MessageBoxById(0, kTextTooManyForTelephone, MB_YESNO | MB_ICONQUESTION) == IDYES)) {
+         UserInterface().MessageBoxById(0, kTextTooManyForTelephone, MB_YESNO | MB_ICONQUESTION) ==
+             IDYES)) {
         // The transfer itself is the transfer dialog's work, reached through the user interface.
         UserInterface().RunTransfer(*d, true);
     }

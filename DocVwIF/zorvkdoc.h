@@ -3,9 +3,9 @@
 // entry operations, writing into a telephone, document information, compare and merge.
 #pragma once
 
+#include "Common/scramble.h"
 #include "DocVwIF/docusers.h"
 #include "DocVwIF/entryarray.h"
-#include "Common/scramble.h"
 #include "Entries/charset.h"
 #include "Platform/framework/document.h"
 

@@ -5,7 +5,9 @@
 namespace zorvik {
 
 namespace {
-std::unique_ptr<CPBEntry> CreateBrisca() { return std::make_unique<CBriscaEntry>(); }
+std::unique_ptr<CPBEntry> CreateBrisca() {
+    return std::make_unique<CBriscaEntry>();
+}
 } // namespace
 
 const CEntryClass CBriscaEntry::classInfo = {"CBriscaEntry", 1, &CPBEntry::classInfo,
@@ -42,8 +44,7 @@ void CBriscaEntry::ConvertFrom(const CPBEntry& other) {
         SetText(i, l->GetText(i));
 }
 
-bool CBriscaEntry::FillFromImportRecord(const COlderRecord& record,
-                                        const COlderClassTable* classes,
+bool CBriscaEntry::FillFromImportRecord(const COlderRecord& record, const COlderClassTable* classes,
                                         const CDeviceCharset* charset) {
     return FillFromRecord(record, classes, charset, 2, true);
 }

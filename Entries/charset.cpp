@@ -75,8 +75,12 @@ int FindIn(const uint8_t* table, int count, uint8_t ch) {
 
 } // namespace
 
-uint8_t AnsiToOem(uint8_t ch, bool greek) { return Tables(greek).ansiToOem[ch]; }
-uint8_t OemToAnsi(uint8_t ch, bool greek) { return Tables(greek).oemToAnsi[ch]; }
+uint8_t AnsiToOem(uint8_t ch, bool greek) {
+    return Tables(greek).ansiToOem[ch];
+}
+uint8_t OemToAnsi(uint8_t ch, bool greek) {
+    return Tables(greek).oemToAnsi[ch];
+}
 
 void CCharSet::AddString(std::string_view text) {
     for (char c : text) {

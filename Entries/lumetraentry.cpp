@@ -6,7 +6,9 @@
 namespace zorvik {
 
 namespace {
-std::unique_ptr<CPBEntry> CreateLumetra() { return std::make_unique<CLumetraEntry>(); }
+std::unique_ptr<CPBEntry> CreateLumetra() {
+    return std::make_unique<CLumetraEntry>();
+}
 } // namespace
 
 const CEntryClass CLumetraEntry::classInfo = {"CLumetraEntry", 1, &CPBEntry::classInfo,
@@ -96,6 +98,8 @@ uint32_t CLumetraEntry::CompareFields(const CPBEntry& other) const {
     return mask;
 }
 
-void CLumetraEntry::CopyFrom(const CPBEntry& other) { Assign(other); }
+void CLumetraEntry::CopyFrom(const CPBEntry& other) {
+    Assign(other);
+}
 
 } // namespace zorvik

@@ -42,7 +42,9 @@ CPBEntry::CPBEntry(const CDeviceCharset* charset, bool converted)
 
 CPBEntry::~CPBEntry() = default;
 
-const CEntryClass* CPBEntry::GetRuntimeClass() const { return &classInfo; }
+const CEntryClass* CPBEntry::GetRuntimeClass() const {
+    return &classInfo;
+}
 
 void CPBEntry::ConvertFrom(const CPBEntry&) {}
 
@@ -82,8 +84,12 @@ void CPBEntry::ConvertForm(const CDeviceCharset* charset, FieldConversion conver
     converted_ = toDevice;
 }
 
-void CPBEntry::ToPcOem() { ConvertForm(charset_, FieldDeviceToOem, false); }
-void CPBEntry::ToPc() { ConvertForm(charset_, FieldDeviceToPc, false); }
+void CPBEntry::ToPcOem() {
+    ConvertForm(charset_, FieldDeviceToOem, false);
+}
+void CPBEntry::ToPc() {
+    ConvertForm(charset_, FieldDeviceToPc, false);
+}
 void CPBEntry::ToDevice(const CDeviceCharset* charset) {
     ConvertForm(charset, FieldPcToDevice, true);
 }
@@ -158,7 +164,9 @@ bool CFieldBlockEntry::Validate(const CDeviceCharset* charset, uint32_t* message
     return id == 0;
 }
 
-void CFieldBlockEntry::Clear() { std::memset(Block(), 0, layout_.blockSize); }
+void CFieldBlockEntry::Clear() {
+    std::memset(Block(), 0, layout_.blockSize);
+}
 
 void CFieldBlockEntry::Tidy() {
     for (int i = 0; i < layout_.fieldCount; ++i)

@@ -205,7 +205,9 @@ protected:
     void TakeDeviceBlock(const uint8_t* block, const CDeviceCharset* charset);
 
 private:
-    char* FieldPtr(int index) { return reinterpret_cast<char*>(Block()) + index * layout_.fieldWidth; }
+    char* FieldPtr(int index) {
+        return reinterpret_cast<char*>(Block()) + index * layout_.fieldWidth;
+    }
 
     Layout layout_;
 };

@@ -24,7 +24,10 @@ inline constexpr char kOlderNoClass = 'P';
 //  82  40  first further text 122 40 second further text   162 40 not used
 class COlderRecord {
 public:
-    COlderRecord() { bytes_.fill(0); bytes_[kClassOffset] = kOlderNoClass; }
+    COlderRecord() {
+        bytes_.fill(0);
+        bytes_[kClassOffset] = kOlderNoClass;
+    }
 
     // Takes the 202 bytes at DATA (not scrambled).
     static COlderRecord FromBytes(const uint8_t* data);

@@ -993,8 +993,7 @@ int QelSFifoCommitWrite(QelSFifoHandle f, uint32_t actualLength) {
     if (actualLength > f->Get(kOffWriteLockLength))
         return Fail(QELSFIFO_E_COMMIT_LENGTH);
     // The recorded offset lies in a header that other processes can write.
-    if (actualLength != 0 &&
-        uint64_t(at) + f->Get(kOffWidth) + actualLength > f->Get(kOffCapacity))
+    if (actualLength != 0 && uint64_t(at) + f->Get(kOffWidth) + actualLength > f->Get(kOffCapacity))
         return Fail(QELSFIFO_E_DAMAGED);
     if (actualLength != 0)
         Publish(f, at, actualLength);

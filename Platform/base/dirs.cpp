@@ -64,9 +64,15 @@ std::string ProgramDirectory() {
     return slash == 0 ? std::string("/") : exe.substr(0, slash);
 }
 
-std::string StateDirectory() { return XdgDirectory(kEnvStateDir, "XDG_STATE_HOME", ".local/state"); }
-std::string DataDirectory() { return XdgDirectory(kEnvDataDir, "XDG_DATA_HOME", ".local/share"); }
-std::string ConfigDirectory() { return XdgDirectory(kEnvConfigDir, "XDG_CONFIG_HOME", ".config"); }
+std::string StateDirectory() {
+    return XdgDirectory(kEnvStateDir, "XDG_STATE_HOME", ".local/state");
+}
+std::string DataDirectory() {
+    return XdgDirectory(kEnvDataDir, "XDG_DATA_HOME", ".local/share");
+}
+std::string ConfigDirectory() {
+    return XdgDirectory(kEnvConfigDir, "XDG_CONFIG_HOME", ".config");
+}
 
 bool EnsureDirectory(const std::string& dir) {
     if (dir.empty())

@@ -169,9 +169,17 @@ bool CArchive::ReadU16(uint16_t& v) {
     v = static_cast<uint16_t>(x);
     return ok;
 }
-bool CArchive::ReadU32(uint32_t& v) { return ReadLE(v, 4); }
-void CArchive::WriteByte(uint8_t v) { WriteLE(v, 1); }
-void CArchive::WriteU16(uint16_t v) { WriteLE(v, 2); }
-void CArchive::WriteU32(uint32_t v) { WriteLE(v, 4); }
+bool CArchive::ReadU32(uint32_t& v) {
+    return ReadLE(v, 4);
+}
+void CArchive::WriteByte(uint8_t v) {
+    WriteLE(v, 1);
+}
+void CArchive::WriteU16(uint16_t v) {
+    WriteLE(v, 2);
+}
+void CArchive::WriteU32(uint32_t v) {
+    WriteLE(v, 4);
+}
 
 } // namespace zorvik

@@ -187,9 +187,13 @@ bool CDocTemplate::GetDocString(std::string& out, DocStringIndex index) const {
     return !out.empty();
 }
 
-void CDocTemplate::AddDocument(CDocument* doc) { SetTemplateOf(doc, this); }
+void CDocTemplate::AddDocument(CDocument* doc) {
+    SetTemplateOf(doc, this);
+}
 
-void CDocTemplate::RemoveDocument(CDocument* doc) { SetTemplateOf(doc, nullptr); }
+void CDocTemplate::RemoveDocument(CDocument* doc) {
+    SetTemplateOf(doc, nullptr);
+}
 
 CDocTemplate::Confidence CDocTemplate::MatchDocType(const std::string& path, CDocument*& match) {
     match = nullptr;
@@ -206,8 +210,8 @@ CDocTemplate::Confidence CDocTemplate::MatchDocType(const std::string& path, CDo
         size_t start = 0;
         while (start <= ext.size()) {
             size_t end = ext.find(';', start);
-            std::string pat = ext.substr(start, end == std::string::npos ? std::string::npos
-                                                                         : end - start);
+            std::string pat =
+                ext.substr(start, end == std::string::npos ? std::string::npos : end - start);
             if (!pat.empty() && pat[0] == '*')
                 pat.erase(0, 1);
             if (!pat.empty() && path.size() >= pat.size() &&

@@ -100,7 +100,10 @@ public:
     uint32_t GetResourceId() const { return resourceId_; }
     // The document string (loaded from the resources on first use unless set).
     const std::string& GetDocumentString() const;
-    void SetDocumentString(const std::string& text) { docString_ = text; docStringLoaded_ = true; }
+    void SetDocumentString(const std::string& text) {
+        docString_ = text;
+        docStringLoaded_ = true;
+    }
     // The part INDEX of the document string; false (and OUT empty) when it is missing or empty.
     bool GetDocString(std::string& out, DocStringIndex index) const;
 

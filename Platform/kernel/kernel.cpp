@@ -195,8 +195,7 @@ bool SyncObject::Offer(WaitNode* n, uint32_t result) {
     // A waiter told to look at a mutex again is still waiting: it takes the offer as well (a
     // pulse would otherwise pass it by).
     uint32_t expected = kWaiting;
-    while (!n->thread->state.compare_exchange_strong(expected, result,
-                                                     std::memory_order_acq_rel)) {
+    while (!n->thread->state.compare_exchange_strong(expected, result, std::memory_order_acq_rel)) {
         if (expected != kRetry && expected != kWaiting)
             return false;
     }

@@ -329,8 +329,8 @@ sqlite3* Database() {
     }
     sqlite3_busy_timeout(db, kBusyTimeoutMs);
     sqlite3_extended_result_codes(db, 1);
-    bool ok = UseWal(db) && Exec(db, "PRAGMA synchronous=NORMAL") && Exec(db, "PRAGMA foreign_keys=ON") &&
-         CreateSchema(db);
+    bool ok = UseWal(db) && Exec(db, "PRAGMA synchronous=NORMAL") &&
+              Exec(db, "PRAGMA foreign_keys=ON") && CreateSchema(db);
     if (!ok) {
         sqlite3_close_v2(db);
         return nullptr;

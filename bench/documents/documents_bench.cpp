@@ -27,7 +27,9 @@ public:
     int MessageBox(const std::string&, const std::string&, unsigned style) override {
         return (style & MB_TYPEMASK) == MB_OK ? IDOK : IDYES;
     }
-    int MessageBoxById(uint32_t, uint32_t, unsigned style) override { return MessageBox({}, {}, style); }
+    int MessageBoxById(uint32_t, uint32_t, unsigned style) override {
+        return MessageBox({}, {}, style);
+    }
     int AskMergeStep(const CPBEntry* target, const CPBEntry* source, uint32_t) override {
         return source ? kMergeTakeOver : (target ? kMergeDelete : kMergeSkip);
     }
@@ -71,8 +73,9 @@ void Fill(CZorvikDoc& doc, int count, unsigned seed) {
         else
             e = std::make_unique<CBriscaEntry>();
         const int fields = doc.IsLumetra() ? CLumetraEntry::kFieldCount : CBriscaEntry::kFieldCount;
-        e->SetField(0, RandomText(rng, 18, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz ") +
-                           std::to_string(i));
+        e->SetField(0,
+                    RandomText(rng, 18, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz ") +
+                        std::to_string(i));
         for (int f = 1; f < fields; ++f)
             e->SetField(f, RandomText(rng, 12, "0123456789"));
         doc.AddEntry(std::move(e), 1, false);
@@ -87,11 +90,12 @@ void SortEveryColumn(CZorvikDoc& doc, int columns) {
         if (c == 0)
             a.SortByName(true);
         else
-            a.Sort(0, a.GetSize() - 1,
-                   [c](const CPBEntry& x, const CPBEntry& y) {
-                       return CollateCompare(x.GetField(c), y.GetField(c));
-                   },
-                   true);
+            a.Sort(
+                0, a.GetSize() - 1,
+                [c](const CPBEntry& x, const CPBEntry& y) {
+                    return CollateCompare(x.GetField(c), y.GetField(c));
+                },
+                true);
     }
 }
 

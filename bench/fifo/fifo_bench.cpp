@@ -31,7 +31,7 @@ extern char** environ;
 
 namespace {
 
-constexpr uint64_t kBatch = 10000; // messages per benchmark iteration
+constexpr uint64_t kBatch = 10000;      // messages per benchmark iteration
 constexpr uint32_t kCapacity = 1 << 24; // 16 MiB: the writer seldom finds the FIFO full
 constexpr uint32_t kMaxLength = 256;
 

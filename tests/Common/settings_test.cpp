@@ -108,8 +108,9 @@ protected:
 TEST_F(Settings, FirstStartCreatesThreeKeysAndWritesNoValues) {
     for (int k = 0; k < 3; ++k) {
         HKEY key = nullptr;
-        ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, KeyPath(StoreKeyName(), k).c_str(), 0, KEY_READ, &key),
-                  ERROR_SUCCESS);
+        ASSERT_EQ(
+            RegOpenKeyEx(HKEY_CURRENT_USER, KeyPath(StoreKeyName(), k).c_str(), 0, KEY_READ, &key),
+            ERROR_SUCCESS);
         DWORD values = 0;
         ASSERT_EQ(RegQueryInfoKey(key, nullptr, nullptr, &values, nullptr, nullptr), ERROR_SUCCESS);
         EXPECT_EQ(values, 1u) << kKeyNames[k]; // only the unnamed value
@@ -143,9 +144,9 @@ TEST_F(Settings, FirstStartCreatesThreeKeysAndWritesNoValues) {
 TEST_F(Settings, AnExistingKeyKeepsItsValues) {
     g_setDialConvAreaCode->WriteText("30");
     HKEY key = nullptr;
-    ASSERT_EQ(
-        RegOpenKeyEx(HKEY_CURRENT_USER, KeyPath(StoreKeyName(), 0).c_str(), 0, KEY_ALL_ACCESS, &key),
-        ERROR_SUCCESS);
+    ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, KeyPath(StoreKeyName(), 0).c_str(), 0, KEY_ALL_ACCESS,
+                           &key),
+              ERROR_SUCCESS);
     ASSERT_EQ(RegSetValueEx(key, "", 0, REG_SZ, reinterpret_cast<const uint8_t*>("mine"), 4),
               ERROR_SUCCESS);
     RegCloseKey(key);
@@ -256,7 +257,9 @@ TEST(SettingsStore, DamagedDatabaseGivesDefaultsAndNoMessage) {
     } cases[] = {
         {"not a database", [](std::string) { return std::string(5000, 'x'); }},
         {"header page kept, tables overwritten",
-         [](std::string db) { return db.replace(kPage, std::string::npos, db.size() - kPage, 'Z'); }},
+         [](std::string db) {
+             return db.replace(kPage, std::string::npos, db.size() - kPage, 'Z');
+         }},
         {"cut inside the second page", [](std::string db) { return db.substr(0, kPage + 100); }},
         {"header overwritten", [](std::string db) { return db.replace(16, 84, 84, '\xFF'); }},
     };

@@ -14,7 +14,8 @@ protected:
     }
     // No merge mark is left on any entry of either document.
     void ExpectNoMarks() {
-        for (CZorvikDoc* d : {static_cast<CZorvikDoc*>(target.get()), static_cast<CZorvikDoc*>(source.get())})
+        for (CZorvikDoc* d :
+             {static_cast<CZorvikDoc*>(target.get()), static_cast<CZorvikDoc*>(source.get())})
             for (int i = 0; i < d->GetEntryCount(); ++i) {
                 const CPBEntry* e = d->GetEntry(i);
                 EXPECT_FALSE(e->GetMarkTake() || e->GetMarkReplace() || e->GetMarkMatched()) << i;
@@ -101,7 +102,8 @@ TEST_F(Merge, SecondSourceEntryOfOneNameIsOfferedAsNew) {
     EXPECT_TRUE(ui.steps[0].target);
     EXPECT_FALSE(ui.steps[1].target);
     ASSERT_EQ(target->GetEntryCount(), 2);
-    std::vector<std::string> numbers{target->GetEntry(0)->GetField(1), target->GetEntry(1)->GetField(1)};
+    std::vector<std::string> numbers{target->GetEntry(0)->GetField(1),
+                                     target->GetEntry(1)->GetField(1)};
     std::sort(numbers.begin(), numbers.end());
     EXPECT_EQ(numbers, (std::vector<std::string>{"2", "3"}));
 }
@@ -147,8 +149,10 @@ TEST_F(Merge, DifferenceColumnMarksTheChangedFields) {
     CLumetraDoc lum;
     EXPECT_EQ(lum.DifferenceColumn(0x1 | 0x400 | 0x80000 | 0x80000000),
               "x------\n-------\n-------\nx------\n-------\n-------\n-------\nx------");
-    EXPECT_EQ(lum.DifferenceColumn(0x80000000), "-------\n-------\n-------\n-------\n-------\n-------\n-------\n-------");
-    EXPECT_EQ(target->DifferenceColumn(0x100 | 0x40000), "-------\nx------\n-------\n-------\nx------");
+    EXPECT_EQ(lum.DifferenceColumn(0x80000000),
+              "-------\n-------\n-------\n-------\n-------\n-------\n-------\n-------");
+    EXPECT_EQ(target->DifferenceColumn(0x100 | 0x40000),
+              "-------\nx------\n-------\n-------\nx------");
 }
 
 } // namespace

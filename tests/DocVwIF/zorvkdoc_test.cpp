@@ -9,7 +9,8 @@
 namespace zorvik::test {
 namespace {
 
-constexpr uint32_t kBadHeader = 61248, kRefused = 61249, kBadDeviceInfo = 61312, kWrongPassword = 61232;
+constexpr uint32_t kBadHeader = 61248, kRefused = 61249, kBadDeviceInfo = 61312,
+                   kWrongPassword = 61232;
 
 // Changes the plain header of a phonebook file through EDIT (bytes 25-75 unscrambled meanwhile).
 void EditHeader(const std::string& path, void (*edit)(std::string&)) {
@@ -125,7 +126,10 @@ TEST_F(DocFiles, CountLargerThanItsBlocksOpensWithTheBlocksPresent) {
     auto doc = NewDoc<CBriscaDoc>();
     AddBrisca(*doc, "One");
     ASSERT_TRUE(doc->DoSave(Path("c.bri")));
-    EditHeader(Path("c.bri"), [](std::string& h) { h[32] = '\xFF'; h[33] = '\xFF'; });
+    EditHeader(Path("c.bri"), [](std::string& h) {
+        h[32] = '\xFF';
+        h[33] = '\xFF';
+    });
     const std::string before = ReadFile(Path("c.bri"));
     auto in = Open<CBriscaDoc>(Path("c.bri"));
     ASSERT_NE(in, nullptr);
@@ -430,7 +434,8 @@ TEST_F(DocEntries, CsvExportAsksAgainWhenTheFileCannotBeCreated) {
     saving.paths = {Path("no/such/dir/enbdata.csv"), Path("enbdata.csv")};
     saving.messageAnswers = {IDOK};
     doc->ExportCsv();
-    EXPECT_EQ(saving.messages, (std::vector<std::pair<uint32_t, uint32_t>>{{0, 61408}, {0, 61314}}));
+    EXPECT_EQ(saving.messages,
+              (std::vector<std::pair<uint32_t, uint32_t>>{{0, 61408}, {0, 61314}}));
     EXPECT_EQ(ReadFile(Path("enbdata.csv")), doc->FormatCsv());
     // Cancel after the failure writes nothing further.
     saving.messages.clear();

@@ -24,7 +24,8 @@ struct ByteArchive {
     size_t pos = 0;
     bool IsStoring() const { return storing; }
     void Write(const void* p, unsigned n) {
-        bytes.insert(bytes.end(), static_cast<const uint8_t*>(p), static_cast<const uint8_t*>(p) + n);
+        bytes.insert(bytes.end(), static_cast<const uint8_t*>(p),
+                     static_cast<const uint8_t*>(p) + n);
     }
     unsigned Read(void* p, unsigned n) {
         const size_t got = std::min<size_t>(n, bytes.size() - pos);
@@ -78,7 +79,7 @@ TEST(LumetraEntry, PreferredNumber) {
         const char* n3;
         int set, expected;
     } cases[] = {
-        {"", "2", "", -1, 1}, {"", "", "", -1, -1}, {"1", "", "3", -1, 0},
+        {"", "2", "", -1, 1}, {"", "", "", -1, -1},  {"1", "", "3", -1, 0},
         {"", "", "3", -1, 2}, {"1", "2", "3", 2, 2},
     };
     for (const Case& c : cases) {
@@ -201,12 +202,9 @@ TEST(Entry, ValidateMessageIds) {
         const char* text;
         uint32_t expected;
     } cases[] = {
-        {"Anna", "+49 (30) 1234", "A&B $", 0},
-        {"", "1", "t", kMsgInvalidName},
-        {"1Anna", "1", "t", kMsgInvalidName},
-        {"An&na", "1", "t", kMsgInvalidName},
-        {"Anna", "12!", "t!", kMsgInvalidNumber},
-        {"Anna", "12", "t!", kMsgInvalidText},
+        {"Anna", "+49 (30) 1234", "A&B $", 0},    {"", "1", "t", kMsgInvalidName},
+        {"1Anna", "1", "t", kMsgInvalidName},     {"An&na", "1", "t", kMsgInvalidName},
+        {"Anna", "12!", "t!", kMsgInvalidNumber}, {"Anna", "12", "t!", kMsgInvalidText},
     };
     for (const Case& c : cases) {
         CBriscaEntry b(&d, false);
@@ -285,12 +283,8 @@ TEST(Entry, QuoteField) {
         char separator;
         const char* expected;
     } cases[] = {
-        {"", ';', ""},
-        {"a\"b", ';', "a\"\"b"},
-        {"x;y", ';', "x\";\"y"},
-        {"a,b", ',', "a\",\"b"},
-        {"plain", ',', "plain"},
-        {"\";", ';', "\"\"\";\""},
+        {"", ';', ""},           {"a\"b", ';', "a\"\"b"}, {"x;y", ';', "x\";\"y"},
+        {"a,b", ',', "a\",\"b"}, {"plain", ',', "plain"}, {"\";", ';', "\"\"\";\""},
     };
     for (const Case& c : cases)
         EXPECT_EQ(e.QuoteField(c.text, c.separator), c.expected) << c.text;
@@ -308,9 +302,8 @@ TEST(Entry, Tidy) {
         const char* text;
         const char* expected;
     } cases[] = {
-        {"  'Name'  ", "Name"}, {"'", "'"},        {"\"abc'", "\"abc'"},
-        {"\t\"x\"\r\n", "x"},   {" \v\f ", ""},    {"''", ""},
-        {"'a' b'", "a' b"},     {" in side ", "in side"},
+        {"  'Name'  ", "Name"}, {"'", "'"}, {"\"abc'", "\"abc'"}, {"\t\"x\"\r\n", "x"},
+        {" \v\f ", ""},         {"''", ""}, {"'a' b'", "a' b"},   {" in side ", "in side"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(CPBEntry::TidyText(c.text), c.expected) << c.text;
@@ -410,7 +403,9 @@ TEST(Entry, FillFromImportRecord) {
     COlderClassTable classes;
     classes.SetName('B', "Kunden");
     COlderRecord r;
-    r.SetName("\x8E" "rger, Hans  " + std::string(20, 'x')); // OEM A-umlaut
+    r.SetName("\x8E"
+              "rger, Hans  " +
+              std::string(20, 'x')); // OEM A-umlaut
     r.SetNumber("0301234");
     r.SetClassLetter('B');
     r.SetFirstText("first!");

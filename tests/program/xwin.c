@@ -19,8 +19,8 @@ static long window_pid(Display* dpy, Window w) {
     unsigned long count, left;
     unsigned char* data = NULL;
     long pid = 0;
-    if (XGetWindowProperty(dpy, w, XInternAtom(dpy, "_NET_WM_PID", False), 0, 1, False,
-                           XA_CARDINAL, &type, &format, &count, &left, &data) == Success &&
+    if (XGetWindowProperty(dpy, w, XInternAtom(dpy, "_NET_WM_PID", False), 0, 1, False, XA_CARDINAL,
+                           &type, &format, &count, &left, &data) == Success &&
         data && count == 1 && format == 32)
         pid = *(long*)data;
     if (data)

@@ -87,9 +87,12 @@ TEST_F(ZorvikTool, NewInfoConvertAndList) {
     EXPECT_EQ(list.out, "Adam\t\t0815\t\t\t\t\t\nZora\t\t0815\t\t\t\t\t\n");
     Result csv = As("anna", {"export-csv", Path("two.pb"), Path("enbdata.csv")}, "pw1\n");
     ASSERT_EQ(csv.code, 0) << csv.err;
-    EXPECT_NE(ReadFile(Path("enbdata.csv")).find("\"Adam\",,,\"0815\",,,,,,,1,0\r\n"), std::string::npos);
+    EXPECT_NE(ReadFile(Path("enbdata.csv")).find("\"Adam\",,,\"0815\",,,,,,,1,0\r\n"),
+              std::string::npos);
 
-    ASSERT_EQ(As("anna", {"convert", "--to", "brisca", Path("two.pb"), Path("two.bri")}, "pw1\n").code, 0);
+    ASSERT_EQ(
+        As("anna", {"convert", "--to", "brisca", Path("two.pb"), Path("two.bri")}, "pw1\n").code,
+        0);
     EXPECT_EQ(ReadFile(Path("two.bri")).size(), 76u + 2 * 116);
     Result blist = As("anna", {"list", Path("two.bri")}, "pw1\n");
     EXPECT_EQ(blist.out, "Adam\t0815\t\t\t\nZora\t0815\t\t\t\n");
@@ -118,10 +121,19 @@ TEST_F(ZorvikTool, OwnerRuleAndLogin) {
         const char* message;
     } cases[] = {
         {{"--user", "nobody", "--password-stdin", "info", Path("a.bri")}, "x\n", 1, "unknown user"},
-        {{"--user", "anna", "--password-stdin", "info", Path("a.bri")}, "bad\n", 1, "wrong password"},
+        {{"--user", "anna", "--password-stdin", "info", Path("a.bri")},
+         "bad\n",
+         1,
+         "wrong password"},
         {{"info", Path("a.bri")}, "", 1, "no user given"},
-        {{"--user", "anna", "--password-stdin", "info", Path("missing")}, "pw1\n", 1, "cannot open"},
-        {{"--user", "anna", "--password-stdin", "new", "--family", "other", Path("n")}, "pw1\n", 2, "unknown family"},
+        {{"--user", "anna", "--password-stdin", "info", Path("missing")},
+         "pw1\n",
+         1,
+         "cannot open"},
+        {{"--user", "anna", "--password-stdin", "new", "--family", "other", Path("n")},
+         "pw1\n",
+         2,
+         "unknown family"},
         {{"frobnicate"}, "", 2, "unknown command"},
         {{"user", "add", "anna", "--password-stdin"}, "x\n", 1, "exists already"},
     };
@@ -278,8 +290,8 @@ TEST_F(ZorvikTool, BadFilesAreRefusedAndLeftAlone) {
     AddUser("anna", "pw1");
     ASSERT_EQ(As("anna", {"new", "--family", "brisca", Path("ok.bri")}, "pw1\n").code, 0);
     const std::string good = ReadFile(Path("ok.bri"));
-    for (const std::string& bytes : {std::string("random text that is no phonebook"), good.substr(0, 40),
-                                     "ZORVQ" + good.substr(5)}) {
+    for (const std::string& bytes : {std::string("random text that is no phonebook"),
+                                     good.substr(0, 40), "ZORVQ" + good.substr(5)}) {
         ASSERT_TRUE(WriteFile(Path("bad"), bytes));
         Result r = As("anna", {"info", Path("bad")}, "pw1\n");
         EXPECT_EQ(r.code, 1);

@@ -1,14 +1,14 @@
 // zorvik: phonebook files and users from the command line.
-#include "Entries/collate.h"
 #include "Common/langres.h"
 #include "Common/security.h"
 #include "Common/settings.h"
 #include "Common/zorvik.h"
 #include "DocVwIF/briscadoc.h"
-#include "DocVwIF/docusers.h"
 #include "DocVwIF/doctmpl.h"
+#include "DocVwIF/docusers.h"
 #include "DocVwIF/famdoc.h"
 #include "DocVwIF/lumetradoc.h"
+#include "Entries/collate.h"
 #include "Platform/base/dirs.h"
 #include "tools/zorvik/terminal.h"
 
@@ -71,7 +71,8 @@ public:
         : ui(passwordStdin), user(std::move(loginName)) {
         const std::string dir = ProgramDirectory();
         const bool german = GetUserLanguage() == 7;
-        if (!LoadLanguageLibrary(JoinPath(dir, german ? kLanguageFileGerman : kLanguageFileEnglish)))
+        if (!LoadLanguageLibrary(
+                JoinPath(dir, german ? kLanguageFileGerman : kLanguageFileEnglish)))
             LoadLanguageLibrary(JoinPath(dir, german ? kLanguageFileEnglish : kLanguageFileGerman));
         SetUserInterface(&ui);
         settingsUp = SettingsSetUp(kRegistryKeyStringId) != 0;
@@ -181,8 +182,9 @@ public:
 std::string DeviceTypeText(uint8_t type) {
     uint32_t id = DeviceTypeNameId(type);
     std::string name = id ? LoadResString(id) : std::string();
-    std::string code = type == 9 ? "9" : std::isprint(type) ? std::string(1, static_cast<char>(type))
-                                                           : std::to_string(type);
+    std::string code = type == 9            ? "9"
+                       : std::isprint(type) ? std::string(1, static_cast<char>(type))
+                                            : std::to_string(type);
     return name.empty() ? code : code + " (" + name + ")";
 }
 
@@ -217,7 +219,8 @@ int CmdInfo(CSession& s, const std::vector<std::string>& a) {
     const std::string type = TerminalText().ToTerminal(DeviceTypeText(doc->GetDeviceType()));
     std::printf("device type: %s\n", type.c_str());
     std::string lang = TerminalText().ToTerminal(LoadResString(LanguageNameId(doc->GetLanguage())));
-    std::printf("language: %u%s\n", doc->GetLanguage(), lang.empty() ? "" : (" (" + lang + ")").c_str());
+    std::printf("language: %u%s\n", doc->GetLanguage(),
+                lang.empty() ? "" : (" (" + lang + ")").c_str());
     std::printf("created: %s %s\n", doc->GetCreatedDate().c_str(), doc->GetCreatedTime().c_str());
     return 0;
 }
@@ -341,8 +344,8 @@ int Run(int argc, char** argv) {
     const std::string& cmd = o.args[0];
     using Handler = int (*)(CSession&, const std::vector<std::string>&);
     const std::pair<const char*, Handler> docCommands[] = {
-        {"new", CmdNew},   {"info", CmdInfo},          {"list", CmdList},
-        {"export-csv", CmdExportCsv}, {"convert", CmdConvert},
+        {"new", CmdNew},         {"info", CmdInfo}, {"list", CmdList}, {"export-csv", CmdExportCsv},
+        {"convert", CmdConvert},
     };
     CSession session(o.passwordStdin, o.user);
     if (cmd == "user")

@@ -4,12 +4,12 @@
 #include "Common/security.h"
 #include "Entries/codepage.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <iostream>
 #include <iterator>
-#include <csignal>
 #include <langinfo.h>
 #include <locale.h>
 #include <termios.h>
@@ -139,7 +139,9 @@ const CTerminalText& TerminalText() {
     return text;
 }
 
-void Error(const std::string& text) { std::fprintf(stderr, "zorvik: %s\n", text.c_str()); }
+void Error(const std::string& text) {
+    std::fprintf(stderr, "zorvik: %s\n", text.c_str());
+}
 
 int CTerminalUi::MessageBox(const std::string& caption, const std::string& text, unsigned style) {
     if (!text.empty())
@@ -159,7 +161,9 @@ int CTerminalUi::MessageBoxById(uint32_t captionId, uint32_t textId, unsigned st
 }
 
 void CTerminalUi::ReportFileFailure(FileFailure what, const std::string& path, int sysError) {
-    const char* verb = what == FileFailure::save ? "save" : what == FileFailure::open ? "open" : "read";
+    const char* verb = what == FileFailure::save   ? "save"
+                       : what == FileFailure::open ? "open"
+                                                   : "read";
     if (sysError)
         Error(std::string("cannot ") + verb + " " + path + ": " + std::strerror(sysError));
     else if (what == FileFailure::open)
