@@ -9,9 +9,9 @@ BUILD ?= build
 PACKAGES := build-essential cmake pkg-config git \
 	libwxgtk3.2-dev libsqlite3-dev libsodium-dev libserialport-dev libconcurrentqueue-dev \
 	libgtest-dev libgmock-dev libbenchmark-dev \
-	clang libclang-rt-14-dev xvfb xauth xfonts-base python3 libx11-dev
+	clang clang-format libclang-rt-14-dev xvfb xauth xfonts-base python3 libx11-dev
 
-.PHONY: run test deps build check check-release check-asan check-tsan check-fuzz clean
+.PHONY: run test deps build check check-format check-release check-asan check-tsan check-fuzz clean
 
 run: deps build
 	./$(BUILD)/bin/ZorvikE
@@ -26,9 +26,12 @@ build:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build $(BUILD) -j$(JOBS)
 
-# Every test: the normal build with the window tests under Xvfb, the core and the libraries
-# under ASan + UBSan, the libraries under TSan, and a short run of each fuzzer.
-check: check-release check-asan check-tsan check-fuzz
+# Every test: the source format, the normal build with the window tests under Xvfb, the core and
+# the libraries under ASan + UBSan, the libraries under TSan, and a short run of each fuzzer.
+check: check-format check-release check-asan check-tsan check-fuzz
+
+check-format:
+	bash tools/checks/check-format.sh
 
 check-release: build
 	cd $(BUILD) && xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j$(JOBS)
