@@ -4,7 +4,7 @@
 #include "qelsfifo/qelsfifo.h"
 
 #include "Platform/kernel/kernel.h"
-#include "Platform/kernel/kernel_internal.h"
+#include "Platform/kernel/kernel_sync.h"
 
 #include <atomic>
 #include <cstdlib>

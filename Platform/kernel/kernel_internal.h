@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Platform/kernel/kernel.h"
+#include "Platform/kernel/kernel_sync.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -179,27 +180,6 @@ inline bool WinState(ThreadState* t, uint32_t result) {
     return t->state.compare_exchange_strong(expected, result, std::memory_order_acq_rel);
 }
 
-// One pause of a short spin.
-inline void CpuRelax() {
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#endif
-}
-
-// For locks held a fraction of a microsecond: retries ATTEMPT after pauses that double from 8 to
-// 256 (504 in all, about 10 us where a pause takes 20 ns), leaving the lock's cache line to its
-// holder in between. ATTEMPT returns 1 when it is done (it took the lock, or it failed for good),
-// 0 to go on, -1 to give up. False: the caller goes to sleep on the lock.
-template <class Attempt> bool TakeWithBackoff(Attempt&& attempt) {
-    for (int pauses = 8; pauses <= 256; pauses *= 2) {
-        for (int i = 0; i < pauses; ++i)
-            CpuRelax();
-        if (const int r = attempt(); r != 0)
-            return r > 0;
-    }
-    return false;
-}
-
 Root& TheRoot();
 ThreadState* Current();
 void AddRef(KernelObject* o);
@@ -207,12 +187,6 @@ void Release(KernelObject* o);
 // Sets the last error and returns false / null / the given value.
 bool Fail(uint32_t code);
 bool Valid(Handle h);
-
-// Futex helpers (PRIV: the word is in this process's private memory).
-void FutexWake(std::atomic<uint32_t>* word, int count, bool priv);
-// Waits while *WORD == VALUE, at most NANOS (negative: no limit).
-void FutexWait(std::atomic<uint32_t>* word, uint32_t value, int64_t nanos, bool priv);
-int64_t MonotonicNanos();
 
 // Private events and mutexes (kernel.cpp).
 Handle CreatePrivateEvent(bool manualReset, bool initialState);
