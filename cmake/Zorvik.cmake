@@ -126,7 +126,8 @@ function(zorvik_check_floors_cover)
         zorvik_floor_of(floor "${dir}")
         if(sources AND NOT floor)
             message(FATAL_ERROR "${dir} holds sources but belongs to no floor: give it to a "
-                "zorvik_add_floor call in the root CMakeLists.txt (see docs/architecture.md)")
+                "zorvik_add_floor call in the root CMakeLists.txt or a CMakeLists.txt of its own "
+                "(see docs/architecture.md, Targets and layers)")
         endif()
     endforeach()
 endfunction()
