@@ -4,7 +4,6 @@
 
 #include <atomic>
 #include <cstdio>
-#include <cstring>
 
 namespace zorvik {
 
@@ -19,8 +18,21 @@ public:
     }
 };
 
+// The document framework's host in the program: its file failures go to the installed user
+// interface, its strings come from the language file. It is installed before main runs, so it
+// serves wherever the core is linked.
+class CCoreFrameworkHost final : public CFrameworkHost {
+public:
+    void ReportFileFailure(FileFailure what, const std::string& path, int sysError) override {
+        UserInterface().ReportFileFailure(what, path, sysError);
+    }
+    std::string LoadString(uint32_t id) override { return LoadResString(id); }
+};
+
 CHeadlessInterface g_headless;
 std::atomic<CUserInterface*> g_installed{nullptr};
+CCoreFrameworkHost g_frameworkHost;
+[[maybe_unused]] const bool g_frameworkHostInstalled = (SetFrameworkHost(&g_frameworkHost), true);
 
 } // namespace
 
@@ -30,14 +42,7 @@ int CUserInterface::MessageBoxById(uint32_t captionId, uint32_t textId, unsigned
 }
 
 void CUserInterface::ReportFileFailure(FileFailure what, const std::string& path, int sysError) {
-    const char* verb = what == FileFailure::save   ? "save"
-                       : what == FileFailure::open ? "open"
-                                                   : "read";
-    if (sysError)
-        std::fprintf(stderr, "ZorvikE: cannot %s %s: %s\n", verb, path.c_str(),
-                     std::strerror(sysError));
-    else
-        std::fprintf(stderr, "ZorvikE: cannot %s %s\n", verb, path.c_str());
+    WriteFileFailureLine(what, path, sysError);
 }
 
 int DefaultMessageBoxAnswer(unsigned style) {

@@ -4,6 +4,8 @@
 // Later subsystems add their questions here as virtual functions with a safe default.
 #pragma once
 
+#include "Platform/framework/host.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -28,9 +30,6 @@ enum : unsigned {
 };
 enum : int { IDOK = 1, IDCANCEL = 2, IDYES = 6, IDNO = 7 };
 
-// What the document framework was doing when a file failed.
-enum class FileFailure { open, read, save };
-
 // Answers of the compare dialog of a merge.
 enum : int {
     kMergeTakeOver = 1051,
@@ -50,7 +49,8 @@ public:
     // Default: MessageBox with the loaded strings.
     virtual int MessageBoxById(uint32_t captionId, uint32_t textId, unsigned style);
     // A file the document framework could not open, read or save; SYSERROR is the errno (0 when
-    // the contents were refused). Default: a line on standard error.
+    // the contents were refused). The framework reports through its host, which the core
+    // installs to call this. Default: a line on standard error (WriteFileFailureLine).
     virtual void ReportFileFailure(FileFailure what, const std::string& path, int sysError);
     // Shows the login dialog; true when a user is logged in afterwards. Default: nobody logs in.
     virtual bool RunLogin() { return false; }

@@ -4,7 +4,7 @@
 #include "Entries/briscaentry.h"
 #include "Entries/collate.h"
 #include "Entries/lumetraentry.h"
-#include "ImportExport/olderrecord.h"
+#include "Entries/olderrecord.h"
 
 #include <algorithm>
 #include <cstring>

@@ -60,6 +60,78 @@ function(zorvik_collect_sources CORE_VAR UI_VAR)
     set(${UI_VAR} ${ui} PARENT_SCOPE)
 endfunction()
 
+# Gives TARGET (SCOPE PUBLIC, PRIVATE or INTERFACE) the include root NAME in the build tree: a
+# folder that holds only symbolic links to the source folders DIRS (build/floors/entries/Entries
+# -> <source>/Entries). "Entries/pbentry.h" is then found and nothing outside DIRS is, so a target
+# reaches other folders' headers only through the targets it links.
+function(zorvik_include_root target scope name)
+    set(root "${CMAKE_BINARY_DIR}/floors/${name}")
+    foreach(dir ${ARGN})
+        set(link "${root}/${dir}")
+        get_filename_component(parent "${link}" DIRECTORY)
+        file(MAKE_DIRECTORY "${parent}")
+        file(CREATE_LINK "${PROJECT_SOURCE_DIR}/${dir}" "${link}" SYMBOLIC)
+    endforeach()
+    target_include_directories(${target} ${scope} "${root}")
+endfunction()
+
+# One floor of the core: a static library TARGET of the non-window sources below DIRS, with the
+# include root NAME holding only DIRS, linking the floors USES (those that exist) and the other
+# libraries LIBS publicly. A file of the floor reaches its own folders and the floors below it
+# that it uses, nothing above. The window sources of DIRS (*_wx.cpp) are collected in the global
+# property ZORVIK_UI_SOURCES for zorvik_ui. A floor without sources makes no target.
+function(zorvik_add_floor)
+    cmake_parse_arguments(F "" "NAME;TARGET" "DIRS;USES;LIBS" ${ARGN})
+    zorvik_collect_sources(core ui ${F_DIRS})
+    set_property(GLOBAL APPEND PROPERTY ZORVIK_UI_SOURCES ${ui})
+    foreach(dir ${F_DIRS})
+        string(REPLACE "/" "_" key "${dir}")
+        set_property(GLOBAL PROPERTY ZORVIK_FLOOR_OF_${key} ${F_TARGET})
+    endforeach()
+    if(NOT core)
+        return()
+    endif()
+    add_library(${F_TARGET} STATIC ${core})
+    zorvik_include_root(${F_TARGET} PUBLIC ${F_NAME} ${F_DIRS})
+    foreach(use ${F_USES})
+        if(TARGET ${use})
+            target_link_libraries(${F_TARGET} PUBLIC ${use})
+        endif()
+    endforeach()
+    target_link_libraries(${F_TARGET} PUBLIC ${F_LIBS} Threads::Threads)
+    zorvik_target_defaults(${F_TARGET})
+    set_property(GLOBAL APPEND PROPERTY ZORVIK_CORE_FLOORS ${F_TARGET})
+endfunction()
+
+# The floor target that holds source folder DIR, into VAR (a name even when that floor has no
+# sources yet, and so no target); empty when no floor holds it.
+function(zorvik_floor_of var dir)
+    string(REPLACE "/" "_" key "${dir}")
+    get_property(floor GLOBAL PROPERTY ZORVIK_FLOOR_OF_${key})
+    set(${var} "${floor}" PARENT_SCOPE)
+endfunction()
+
+# Fails the configuration when a source folder holds C++ sources but belongs to no floor and has
+# no CMakeLists.txt of its own: its files would be built nowhere. Source folders are the folders
+# at the top and in Platform/, except the build trees and the folders named in the arguments.
+function(zorvik_check_floors_cover)
+    file(GLOB dirs LIST_DIRECTORIES true RELATIVE "${PROJECT_SOURCE_DIR}"
+        "${PROJECT_SOURCE_DIR}/*" "${PROJECT_SOURCE_DIR}/Platform/*")
+    foreach(dir ${dirs})
+        if(NOT IS_DIRECTORY "${PROJECT_SOURCE_DIR}/${dir}" OR dir MATCHES "^(build|\\.|Platform$)"
+           OR dir IN_LIST ARGN OR EXISTS "${PROJECT_SOURCE_DIR}/${dir}/CMakeLists.txt")
+            continue()
+        endif()
+        file(GLOB_RECURSE sources "${PROJECT_SOURCE_DIR}/${dir}/*.cpp")
+        zorvik_floor_of(floor "${dir}")
+        if(sources AND NOT floor)
+            message(FATAL_ERROR "${dir} holds sources but belongs to no floor: give it to a "
+                "zorvik_add_floor call in the root CMakeLists.txt or a CMakeLists.txt of its own "
+                "(see docs/architecture.md, Targets and layers)")
+        endif()
+    endforeach()
+endfunction()
+
 # Gives TARGET its version record: a 52-byte fixed file information block (signature 0xFEEF04BD,
 # file and product version from VERSION) in the ELF section ".zorvik_version", which the module
 # report reads back from the binary's file. KIND is APP or DLL.

@@ -1,7 +1,6 @@
 #include "Platform/framework/document.h"
 
-#include "Common/langres.h"
-#include "Common/uiface.h"
+#include "Platform/framework/host.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -52,7 +51,7 @@ bool CDocument::OnNewDocument() {
 bool CDocument::OnOpenDocument(const std::string& path) {
     CDiskFile file;
     if (!file.Open(path, CDiskFile::modeRead)) {
-        UserInterface().ReportFileFailure(FileFailure::open, path, file.LastError());
+        FrameworkHost().ReportFileFailure(FileFailure::open, path, file.LastError());
         return false;
     }
     DeleteContents();
@@ -60,7 +59,7 @@ bool CDocument::OnOpenDocument(const std::string& path) {
     CArchive ar(file, CArchive::load);
     Serialize(ar);
     if (ar.HasError()) {
-        UserInterface().ReportFileFailure(FileFailure::read, path, file.LastError());
+        FrameworkHost().ReportFileFailure(FileFailure::read, path, file.LastError());
         DeleteContents();
         return false;
     }
@@ -145,7 +144,7 @@ bool CDocument::OnSaveDocument(const std::string& path) {
         },
         &err);
     if (!ok) {
-        UserInterface().ReportFileFailure(FileFailure::save, path, err);
+        FrameworkHost().ReportFileFailure(FileFailure::save, path, err);
         return false;
     }
     SetModifiedFlag(false);
@@ -166,7 +165,7 @@ CDocTemplate::CDocTemplate(uint32_t resourceId, Factory factory)
 
 const std::string& CDocTemplate::GetDocumentString() const {
     if (!docStringLoaded_) {
-        docString_ = LoadResString(resourceId_);
+        docString_ = FrameworkHost().LoadString(resourceId_);
         docStringLoaded_ = true;
     }
     return docString_;
@@ -297,7 +296,7 @@ CDocument* CDocManager::OpenDocumentFile(const std::string& path) {
         }
     }
     if (!best) {
-        UserInterface().ReportFileFailure(FileFailure::open, path, 0);
+        FrameworkHost().ReportFileFailure(FileFailure::open, path, 0);
         return nullptr;
     }
     return best->OpenDocumentFile(path);

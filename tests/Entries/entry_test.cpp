@@ -1,7 +1,7 @@
 #include "Entries/briscaentry.h"
 #include "Entries/collate.h"
 #include "Entries/lumetraentry.h"
-#include "ImportExport/olderrecord.h"
+#include "Entries/olderrecord.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "Common/uiface.h"
 #include "Platform/framework/document.h"
+#include "Platform/framework/host.h"
 
 #include "tests/support/testenv.h"
 
@@ -71,19 +71,19 @@ long FilesIn(const std::string& dir) {
     return std::distance(begin(it), end(it));
 }
 
-// Counts the file failures the framework reports.
-class CCountingUi : public CUserInterface {
+// A host that counts the file failures the framework reports and knows one string, 1.
+class CCountingHost : public CFrameworkHost {
 public:
     int failures = 0;
-    int MessageBox(const std::string&, const std::string&, unsigned) override { return IDOK; }
     void ReportFileFailure(FileFailure, const std::string&, int) override { ++failures; }
+    std::string LoadString(uint32_t id) override { return id == 1 ? "\nFrom host\n" : ""; }
 };
 
 class Framework : public ::testing::Test {
 protected:
-    void SetUp() override { SetUserInterface(&ui); }
-    void TearDown() override { SetUserInterface(nullptr); }
-    CCountingUi ui;
+    void SetUp() override { SetFrameworkHost(&host); }
+    void TearDown() override { SetFrameworkHost(nullptr); }
+    CCountingHost host;
     CMultiDocTemplate tmpl{1, [] { return std::make_unique<CTextDoc>(); }};
 };
 
@@ -104,6 +104,17 @@ TEST_F(Framework, DocumentStringPartsAndUntitledTitle) {
     EXPECT_EQ(tmpl.GetDocumentCount(), 1u);
     tmpl.DiscardDocument(doc);
     EXPECT_EQ(tmpl.GetDocumentCount(), 0u);
+}
+
+// A template's document string comes from the installed host on first use; without a host there
+// is no string.
+TEST_F(Framework, DocumentStringComesFromTheHost) {
+    std::string part;
+    EXPECT_TRUE(tmpl.GetDocString(part, CDocTemplate::docName));
+    EXPECT_EQ(part, "From host");
+    SetFrameworkHost(nullptr);
+    CMultiDocTemplate unhosted{1, [] { return std::make_unique<CTextDoc>(); }};
+    EXPECT_EQ(unhosted.GetDocumentString(), "");
 }
 
 TEST_F(Framework, SaveThenOpenRoundTripsAndFindsTheOpenDocument) {
@@ -133,7 +144,7 @@ TEST_F(Framework, FailedSaveLeavesTheOldFileAndNoTemporaryFile) {
     doc->failStore = true;
     doc->SetModifiedFlag();
     EXPECT_FALSE(doc->DoSave(path));
-    EXPECT_EQ(ui.failures, 1);
+    EXPECT_EQ(host.failures, 1);
     EXPECT_TRUE(doc->IsModified());
     EXPECT_TRUE(doc->GetPathName().empty());
     EXPECT_EQ(test::ReadFile(path), "old contents");
@@ -144,7 +155,7 @@ TEST_F(Framework, SaveIntoMissingDirectoryFailsAndOpenOfMissingFileFails) {
     auto* doc = static_cast<CTextDoc*>(tmpl.OpenDocumentFile(""));
     EXPECT_FALSE(doc->OnSaveDocument(test::TestRoot() + "/no/such/dir/x.txt"));
     EXPECT_EQ(tmpl.OpenDocumentFile(test::TestRoot() + "/missing.txt"), nullptr);
-    EXPECT_EQ(ui.failures, 2);
+    EXPECT_EQ(host.failures, 2);
     EXPECT_EQ(tmpl.GetDocumentCount(), 1u);
 }
 
@@ -168,7 +179,7 @@ TEST_F(Framework, SaveOverAWriteProtectedFileFailsAndKeepsIt) {
     ASSERT_EQ(chmod(path.c_str(), 0444), 0);
     auto* doc = static_cast<CTextDoc*>(tmpl.OpenDocumentFile(""));
     doc->text = "new";
-    EXPECT_EXIT(std::_Exit(test::DropFileOverride() && !doc->DoSave(path) && ui.failures == 1 &&
+    EXPECT_EXIT(std::_Exit(test::DropFileOverride() && !doc->DoSave(path) && host.failures == 1 &&
                                    doc->GetPathName().empty()
                                ? 0
                                : 1),

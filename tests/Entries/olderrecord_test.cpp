@@ -1,4 +1,4 @@
-#include "ImportExport/olderrecord.h"
+#include "Entries/olderrecord.h"
 
 #include <gtest/gtest.h>
 
