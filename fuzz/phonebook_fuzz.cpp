@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -19,6 +20,7 @@
 namespace {
 
 std::string g_input, g_saved;
+std::string g_workDir; // removed at exit
 
 // The data blocks of DOC's entries in byte order: entries of equal names may change places
 // when the reopened file is sorted again, but none may change its contents.
@@ -63,6 +65,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     std::string dir = base + "/zorvik-fuzz-XXXXXX";
     if (!mkdtemp(dir.data()))
         std::abort();
+    g_workDir = dir;
+    std::atexit([] {
+        std::error_code ignored;
+        std::filesystem::remove_all(g_workDir, ignored);
+    });
     zorvik::fuzz::SetUpEnvironment(dir);
     g_input = dir + "/input";
     g_saved = dir + "/saved";

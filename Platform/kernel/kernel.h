@@ -27,7 +27,11 @@
 //   another user or is readable by others is refused. A named mutex is a robust, re-entrant
 //   pthread mutex in shared memory (its owner's death makes it abandoned). A named event lives in
 //   shared memory with a futex. A named object exists as long as any handle to it is open in any
-//   process (an open count in the segment; a process killed with handles open leaves it behind).
+//   live process: every handle keeps a shared flock on its own descriptor of the segment, which
+//   the kernel drops when the process ends, however it ends. A create that can take the lock
+//   exclusively knows that nobody holds the object and starts a fresh one (zero-filled, not
+//   kErrorAlreadyExists), even where a killed process left the segment behind; the close that
+//   can take it exclusively is the last and removes the segment.
 //   Restrictions: a named mutex can only be waited on alone (not alertable); a wait may not mix
 //   named events with readiness objects (both are kErrorNotSupported).
 // - Threads are created (optionally suspended) with CreateThread, resumed with ResumeThread, joined
@@ -178,8 +182,9 @@ TargetId CreateCallbackTarget(TargetCallback callback, void* context);
 // Removes a target; waits for callbacks running on other threads. Later posts fail.
 bool DestroyMessageTarget(TargetId target);
 
-// Named shared memory of SIZE bytes (zero-filled when new). *outExisted tells whether it existed;
-// an existing segment keeps its own size (SharedMemorySize). Foreign segments: kErrorInvalidData.
+// Named shared memory of SIZE bytes (zero-filled when new). *outExisted tells whether a live
+// handle held it; such a segment keeps its own size (SharedMemorySize). Foreign segments:
+// kErrorInvalidData.
 Handle CreateSharedMemory(const char* name, size_t size, bool* outExisted);
 void* SharedMemoryAddress(Handle memory);
 size_t SharedMemorySize(Handle memory);

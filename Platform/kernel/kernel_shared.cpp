@@ -20,11 +20,20 @@ namespace detail {
 namespace {
 
 // Every segment starts with this prefix; the object's bytes follow at kPrefixSize.
+//
+//   offset  size  meaning
+//   0       4     magic "ZSK1", written last when the segment is set up
+//   4       4     kind (1 shared memory, 2 event, 3 mutex)
+//   8       8     zero (reserved)
+//   16      8     object size in bytes
+//   24      40    zero (reserved)
 constexpr uint32_t kSegmentMagic = 0x314B535Au; // "ZSK1"
 constexpr size_t kPrefixSize = 64;
+constexpr size_t kOffMagic = 0;
+constexpr size_t kOffKind = 4;
+constexpr size_t kOffObjectSize = 16;
 enum SegmentKind : uint32_t { kKindMemory = 1, kKindEvent = 2, kKindMutex = 3 };
 
-// Prefix fields (offsets): magic 0, kind 4, open count 8, object size 16 (64 bits).
 uint32_t Get32(const uint8_t* p) {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
@@ -78,8 +87,83 @@ struct Segment {
 
 using Initialiser = void (*)(uint8_t* object, const void* context);
 
-// Creates or opens the segment NAME of KIND. The open count in the prefix, changed under an
-// flock of the segment, decides when the last handle removes it.
+// Liveness: every handle keeps a shared flock on its own descriptor of the segment, and the
+// kernel drops it when the process ends, however it ends. Whoever can take the lock exclusively
+// is alone with the segment: an opener then sets it up afresh, a closer removes it.
+
+void LockWait(int fd, int op) {
+    while (flock(fd, op) != 0 && errno == EINTR) {
+    }
+}
+
+// Whether FD (stat ST) is still the file linked under NAME; a last close may have removed it
+// between the open and the lock.
+bool StillLinked(int fd, const std::string& name, struct stat& st) {
+    if (fstat(fd, &st) != 0 || st.st_nlink == 0)
+        return false;
+    int now = shm_open(name.c_str(), O_RDONLY | O_CLOEXEC, 0);
+    if (now < 0)
+        return false;
+    struct stat linked {};
+    const bool same =
+        fstat(now, &linked) == 0 && linked.st_dev == st.st_dev && linked.st_ino == st.st_ino;
+    close(now);
+    return same;
+}
+
+// Maps the whole of FD into SEG.
+bool Map(int fd, size_t size, Segment& seg) {
+    void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (p == MAP_FAILED)
+        return false;
+    seg.base = static_cast<uint8_t*>(p);
+    seg.mapSize = size;
+    return true;
+}
+
+// Alone with the segment (exclusive lock): whatever a dead process left is dropped and the
+// segment starts zero-filled. Refused for a file this layer did not make: neither empty nor
+// zero-filled (a set-up that was cut short) nor carrying the magic.
+uint32_t SetUpFresh(int fd, const struct stat& st, uint32_t kind, size_t size, Initialiser init,
+                    const void* context, Segment& seg) {
+    if (st.st_size != 0) {
+        uint8_t magic[4] = {};
+        if (size_t(st.st_size) < kPrefixSize || pread(fd, magic, 4, kOffMagic) != 4)
+            return kErrorInvalidData;
+        const uint32_t m = Get32(magic);
+        if (m != kSegmentMagic && m != 0)
+            return kErrorInvalidData;
+    }
+    if (ftruncate(fd, 0) != 0 || ftruncate(fd, off_t(kPrefixSize + size)) != 0 ||
+        !Map(fd, kPrefixSize + size, seg))
+        return kErrorNotEnoughMemory;
+    Put32(seg.base + kOffKind, kind);
+    Put64(seg.base + kOffObjectSize, size);
+    if (init != nullptr)
+        init(seg.Object(), context);
+    Put32(seg.base + kOffMagic, kSegmentMagic);
+    seg.objectSize = size;
+    return kErrorSuccess;
+}
+
+// Another live handle holds the segment (shared lock): it is joined as it is.
+uint32_t Join(const struct stat& st, uint32_t kind, size_t size, int fd, Segment& seg) {
+    if (size_t(st.st_size) < kPrefixSize)
+        return kErrorInvalidData;
+    if (!Map(fd, size_t(st.st_size), seg))
+        return kErrorNotEnoughMemory;
+    const uint64_t objSize = Get64(seg.base + kOffObjectSize);
+    if (Get32(seg.base + kOffMagic) != kSegmentMagic || objSize > seg.mapSize - kPrefixSize)
+        return kErrorInvalidData;
+    if (Get32(seg.base + kOffKind) != kind)
+        return kErrorInvalidHandle;
+    if (kind != kKindMemory && objSize < size)
+        return kErrorInvalidData;
+    seg.objectSize = size_t(objSize);
+    return kErrorSuccess;
+}
+
+// Creates or opens the segment NAME of KIND. EXISTED tells whether a live handle held it.
 bool OpenSegment(const char* name, uint32_t kind, size_t size, Initialiser init,
                  const void* context, Segment& seg, bool& existed) {
     if (name == nullptr || *name == 0)
@@ -89,83 +173,46 @@ bool OpenSegment(const char* name, uint32_t kind, size_t size, Initialiser init,
         int fd = shm_open(seg.posixName.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
         if (fd < 0)
             return Fail(errno == EACCES ? kErrorAccessDenied : kErrorInvalidParameter);
-        while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {
-        }
+        // The exclusive lock is only tried: a live holder keeps its shared lock for as long as it
+        // holds the object. Waiting for the shared lock waits out a set-up or a last close.
+        const bool alone = flock(fd, LOCK_EX | LOCK_NB) == 0;
+        if (!alone)
+            LockWait(fd, LOCK_SH);
         struct stat st {};
-        if (fstat(fd, &st) != 0) {
-            close(fd);
-            return Fail(kErrorAccessDenied);
-        }
-        if (st.st_nlink == 0) { // removed by its last user meanwhile
+        if (!StillLinked(fd, seg.posixName, st)) {
             close(fd);
             continue;
         }
-        if (st.st_uid != geteuid() || (st.st_mode & 077) != 0) {
-            close(fd);
-            return Fail(kErrorAccessDenied);
-        }
-        auto finish = [&](uint32_t error) {
+        uint32_t error = kErrorAccessDenied;
+        if (st.st_uid == geteuid() && (st.st_mode & 077) == 0)
+            error = alone ? SetUpFresh(fd, st, kind, size, init, context, seg)
+                          : Join(st, kind, size, fd, seg);
+        if (error != kErrorSuccess) {
             if (seg.base != nullptr)
                 munmap(seg.base, seg.mapSize);
             seg.base = nullptr;
-            flock(fd, LOCK_UN);
             close(fd);
             return Fail(error);
-        };
-        if (st.st_size == 0) {
-            seg.mapSize = kPrefixSize + size;
-            if (ftruncate(fd, off_t(seg.mapSize)) != 0)
-                return finish(kErrorNotEnoughMemory);
-            void* p = mmap(nullptr, seg.mapSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-            if (p == MAP_FAILED)
-                return finish(kErrorNotEnoughMemory);
-            seg.base = static_cast<uint8_t*>(p);
-            Put32(seg.base + 4, kind);
-            Put32(seg.base + 8, 1);
-            Put64(seg.base + 16, size);
-            if (init != nullptr)
-                init(seg.Object(), context);
-            Put32(seg.base, kSegmentMagic);
-            seg.objectSize = size;
-            existed = false;
-        } else {
-            if (size_t(st.st_size) < kPrefixSize)
-                return finish(kErrorInvalidData);
-            seg.mapSize = size_t(st.st_size);
-            void* p = mmap(nullptr, seg.mapSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-            if (p == MAP_FAILED)
-                return finish(kErrorNotEnoughMemory);
-            seg.base = static_cast<uint8_t*>(p);
-            uint64_t objSize = Get64(seg.base + 16);
-            if (Get32(seg.base) != kSegmentMagic || objSize > seg.mapSize - kPrefixSize)
-                return finish(kErrorInvalidData);
-            if (Get32(seg.base + 4) != kind)
-                return finish(kErrorInvalidHandle);
-            if (kind != kKindMemory && objSize < size)
-                return finish(kErrorInvalidData);
-            Put32(seg.base + 8, Get32(seg.base + 8) + 1);
-            seg.objectSize = size_t(objSize);
-            existed = true;
         }
-        flock(fd, LOCK_UN);
+        if (alone)
+            LockWait(fd, LOCK_SH); // set up: others may join now
+        existed = !alone;
         seg.fd = fd;
         return true;
     }
     return Fail(kErrorAccessDenied);
 }
 
+// Closes one handle's segment; the last handle in any process removes it. The exclusive lock is
+// only tried: a failed try has dropped this handle's shared lock, which it is giving up anyway.
 void CloseSegment(Segment& seg) {
     if (seg.fd < 0)
         return;
-    while (flock(seg.fd, LOCK_EX) != 0 && errno == EINTR) {
-    }
-    uint32_t opens = Get32(seg.base + 8);
-    opens = opens > 0 ? opens - 1 : 0;
-    Put32(seg.base + 8, opens);
-    if (opens == 0)
-        shm_unlink(seg.posixName.c_str());
-    flock(seg.fd, LOCK_UN);
     munmap(seg.base, seg.mapSize);
+    seg.base = nullptr;
+    struct stat st {};
+    if (flock(seg.fd, LOCK_EX | LOCK_NB) == 0 && StillLinked(seg.fd, seg.posixName, st))
+        shm_unlink(seg.posixName.c_str());
     close(seg.fd);
     seg.fd = -1;
 }

@@ -1,6 +1,8 @@
 // The other process of the shared-FIFO tests: fifo_peer ROLE NAME [COUNT].
 //   writer NAME COUNT   joins the FIFO and writes COUNT numbered messages of varying length
 //   die-holding NAME    joins, takes the FIFO's mutex, damages the header if asked, and dies
+//   fill-and-hang NAME COUNT        writes COUNT messages, sets NAME-ready, waits to be killed
+//   lock-write-and-hang NAME COUNT  the same, then takes a write lock before NAME-ready
 #include "qelsfifo/qelsfifo.h"
 #include "tests/qelsfifo/fifo_pattern.h"
 
@@ -44,6 +46,21 @@ int main(int argc, char** argv) {
             header[36] = 7; // a message count the ring does not hold
         }
         _exit(0);
+    }
+    if ((role == "fill-and-hang" || role == "lock-write-and-hang") && argc == 4) {
+        zk::Handle ready = zk::CreateEvent(true, false, (name + "-ready").c_str());
+        const uint32_t count = uint32_t(strtoul(argv[3], nullptr, 10));
+        std::vector<unsigned char> buf(fifotest::kMaxLength);
+        for (uint32_t i = 0; i < count; ++i) {
+            const uint32_t len = fifotest::Fill(i, buf.data());
+            if (!QelSFifoWrite(f, buf.data(), len))
+                return 4;
+        }
+        if (ready == nullptr || (role == "lock-write-and-hang" && !QelSFifoLockWrite(f, 10)))
+            return 5;
+        zk::SetEvent(ready);
+        sleep(60); // killed long before
+        return 6;
     }
     return 2;
 }

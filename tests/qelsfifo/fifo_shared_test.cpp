@@ -3,6 +3,7 @@
 #include "qelsfifo/qelsfifo.h"
 #include "tests/qelsfifo/fifo_pattern.h"
 #include "tests/support/peer.h"
+#include "tests/support/shm.h"
 
 #include "Platform/kernel/kernel.h"
 
@@ -29,7 +30,7 @@ pid_t StartPeer(std::vector<std::string> args) {
 
 using zorvik::test::PeerExit;
 
-// Removes what a dead peer left behind.
+// Removes a file that is not a kernel object.
 void Unlink(const std::string& name) {
     for (const char* suffix : {"", ".mutex", ".event", ".rdoev"})
         shm_unlink(("/zorvik-" + name + suffix).c_str());
@@ -60,6 +61,8 @@ TEST(FifoShared, HundredThousandMessagesArriveIntactAndInOrder) {
     }
     EXPECT_EQ(next, total);
     EXPECT_EQ(bad, 0u);
+    if (next < total) // the writer would wait for room for ever
+        zorvik::test::KillPeer(peer);
     EXPECT_EQ(PeerExit(peer), 0);
     EXPECT_EQ(QelSFifoIsEmpty(f), 1);
     EXPECT_EQ(QelSFifoDiagGetOpenCount(f), 1u);
@@ -152,7 +155,7 @@ TEST_P(FifoSharedDeath, AProcessDyingWithTheMutexDoesNotHangTheOthers) {
     ASSERT_EQ(QelSFifoRead(f, buf, sizeof buf, &len), 1);
     EXPECT_EQ(std::string(buf, len), "after");
     QelSFifoDestroy(f);
-    Unlink(name);
+    EXPECT_EQ(zorvik::test::LeftInShm(name), std::vector<std::string>());
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, FifoSharedDeath,

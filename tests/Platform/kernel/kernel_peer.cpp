@@ -1,4 +1,6 @@
 // The other process of the cross-process kernel tests: kernel_peer ROLE NAME.
+//   hold-and-hang NAME   holds a set event, an owned mutex and written memory under NAME, sets
+//                        NAME.ready and waits to be killed
 #include "Platform/kernel/kernel.h"
 
 #include <cstring>
@@ -46,6 +48,18 @@ int main(int argc, char** argv) {
         bytes[1] = 0xA5;
         zk::CloseHandle(mem);
         return 0;
+    }
+    if (role == "hold-and-hang") {
+        zk::Handle ev = zk::CreateEvent(true, true, (name + ".ev").c_str());
+        zk::Handle mx = zk::CreateMutex(true, (name + ".mx").c_str());
+        zk::Handle mem = zk::CreateSharedMemory((name + ".mem").c_str(), 64, nullptr);
+        zk::Handle ready = zk::CreateEvent(true, false, (name + ".ready").c_str());
+        if (ev == nullptr || mx == nullptr || mem == nullptr || ready == nullptr)
+            return 3;
+        memset(zk::SharedMemoryAddress(mem), 0x77, 64);
+        zk::SetEvent(ready);
+        sleep(60); // killed long before
+        return 5;
     }
     return 2;
 }

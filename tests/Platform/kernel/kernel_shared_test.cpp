@@ -2,6 +2,7 @@
 // refusal of segments this layer did not make. The other process is kernel_peer.
 #include "Platform/kernel/kernel.h"
 #include "tests/support/peer.h"
+#include "tests/support/shm.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -98,9 +100,8 @@ TEST(KernelShared, MutexOfADeadProcessIsAbandoned) {
     zk::CloseHandle(m);
     zk::CloseHandle(held);
     zk::CloseHandle(die);
-    // The dead peer's handles still count; remove what it left.
-    for (const char* suffix : {"", ".held", ".die"})
-        shm_unlink(("/zorvik-" + name + suffix).c_str());
+    // The dead peer held the same three objects: the last close here removed them.
+    EXPECT_EQ(zorvik::test::LeftInShm(name), std::vector<std::string>());
 }
 
 // Initial ownership goes only to the caller that creates a named mutex; opening an existing
