@@ -24,10 +24,10 @@ constexpr uint32_t kTextTooManyForTelephone = 61424;
 constexpr uint32_t kCaptionWriteTelephone = 61391;
 
 // Six digits "%2.2d%2.2d%2.2d" of three values (each taken modulo 100) and a NUL.
-void StampSixDigits(char (&out)[7], int a, int b, int c) {
+void StampSixDigits(char (&out)[kHeaderStampSize], int a, int b, int c) {
     char buf[16];
     std::snprintf(buf, sizeof buf, "%2.2d%2.2d%2.2d", a % 100, b % 100, c % 100);
-    std::memcpy(out, buf, 7);
+    std::memcpy(out, buf, kHeaderStampSize);
 }
 
 void ShowDocumentMessage(uint32_t textId) {
@@ -128,21 +128,21 @@ bool CZorvikDoc::OnOpenDocument(const std::string& path) {
         ShowDocumentMessage(kTextBadHeader);
         return false;
     }
-    originMarkA = h[34];
-    serialCount = GetLE16(&h[32]);
-    originMarkB = h[35];
+    originMarkA = h[kHeaderMarkAOffset];
+    serialCount = GetLE16(&h[kHeaderCountOffset]);
+    originMarkB = h[kHeaderMarkBOffset];
     DeviceInfo info{};
-    std::memcpy(info.data(), &h[68], info.size());
+    std::memcpy(info.data(), &h[kHeaderDeviceInfoOffset], info.size());
     SetDeviceInfo(info);
     if (!charset.Init(deviceInfo)) {
         ShowDocumentMessage(kTextBadDeviceInfo);
         return false;
     }
-    std::memcpy(createdDate, &h[18], 6);
-    createdDate[6] = 0;
-    std::memcpy(createdTime, &h[25], 6);
-    createdTime[6] = 0;
-    owner = DecodeOwnerRecord(&h[36]);
+    std::memcpy(createdDate, &h[kHeaderDateOffset], kHeaderStampDigits);
+    createdDate[kHeaderStampDigits] = 0;
+    std::memcpy(createdTime, &h[kHeaderTimeOffset], kHeaderStampDigits);
+    createdTime[kHeaderStampDigits] = 0;
+    owner = DecodeOwnerRecord(&h[kHeaderOwnerOffset]);
     if (OwnerMatchesCurrentUser(owner) || QueryOwnerPassword(owner))
         return CDocument::OnOpenDocument(path);
     ShowDocumentMessage(kTextRefused);
@@ -181,14 +181,14 @@ bool CZorvikDoc::SaveWithOwnerUpdate(const std::string& path) {
 
 FileHeader CZorvikDoc::BuildHeader() const {
     FileHeader h{};
-    PutLE16(&h[16], 0x0100);
-    std::memcpy(&h[18], createdDate, 7);
-    std::memcpy(&h[25], createdTime, 7);
-    PutLE16(&h[32], static_cast<uint16_t>(GetEntryCount() & 0xFFFF));
-    h[34] = originMarkA;
-    h[35] = originMarkB;
-    EncodeOwnerRecord(owner, &h[36]);
-    std::memcpy(&h[68], deviceInfo.data(), deviceInfo.size());
+    PutLE16(&h[kHeaderFormatOffset], kHeaderFormatWord);
+    std::memcpy(&h[kHeaderDateOffset], createdDate, kHeaderStampSize);
+    std::memcpy(&h[kHeaderTimeOffset], createdTime, kHeaderStampSize);
+    PutLE16(&h[kHeaderCountOffset], static_cast<uint16_t>(GetEntryCount() & 0xFFFF));
+    h[kHeaderMarkAOffset] = originMarkA;
+    h[kHeaderMarkBOffset] = originMarkB;
+    EncodeOwnerRecord(owner, &h[kHeaderOwnerOffset]);
+    std::memcpy(&h[kHeaderDeviceInfoOffset], deviceInfo.data(), deviceInfo.size());
     ScrambleBytes(&h[kScrambledStart], &h[kScrambledStart], kScrambledLength);
     return h;
 }

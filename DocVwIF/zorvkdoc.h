@@ -6,6 +6,7 @@
 #include "Common/scramble.h"
 #include "DocVwIF/docusers.h"
 #include "DocVwIF/entryarray.h"
+#include "DocVwIF/fileheader.h"
 #include "Entries/charset.h"
 #include "Platform/framework/document.h"
 
@@ -16,12 +17,6 @@
 #include <string>
 
 namespace zorvik {
-
-inline constexpr size_t kHeaderSize = 76;
-inline constexpr size_t kMagicSize = 16;
-inline constexpr size_t kScrambledStart = 25;
-inline constexpr size_t kScrambledLength = 51;
-using FileHeader = std::array<uint8_t, kHeaderSize>;
 
 // The phonebook holds more entries than the telephone can take.
 inline constexpr uint32_t kTransferStatusTooMany = 0x01000001;
@@ -144,8 +139,8 @@ protected:
     CUserRecord owner;
     CDeviceCharset charset;
     DeviceInfo defaultDeviceInfo{};
-    char createdDate[7] = "000000";
-    char createdTime[7] = "000000";
+    char createdDate[kHeaderStampSize] = "000000";
+    char createdTime[kHeaderStampSize] = "000000";
 
 private:
     bool EnsureLogin();

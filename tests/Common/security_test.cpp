@@ -6,10 +6,16 @@
 #include <gtest/gtest.h>
 #include <sodium.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <random>
+#include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace zorvik {
 namespace {
@@ -32,6 +38,55 @@ protected:
         return r;
     }
 };
+
+// Bytes of a hexadecimal text ("f1e0").
+std::vector<uint8_t> Hex(std::string_view hex) {
+    std::vector<uint8_t> out;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2)
+        out.push_back(static_cast<uint8_t>(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16)));
+    return out;
+}
+
+template <size_t N> std::vector<uint8_t> Bytes(const std::array<uint8_t, N>& a) {
+    return std::vector<uint8_t>(a.begin(), a.end());
+}
+
+// Path of a committed fixture file.
+std::string Fixture(const std::string& name) {
+    return std::string(ZORVIK_FIXTURE_DIR) + "/" + name;
+}
+
+TEST(Scramble, SwapsEveryNeighbouringBitPair) {
+    const std::pair<uint8_t, uint8_t> cases[] = {
+        {0x00, 0x00}, {0x01, 0x02}, {0x02, 0x01}, {0x03, 0x03}, {0x55, 0xAA},
+        {0xAA, 0x55}, {0x5C, 0xAC}, {0x80, 0x40}, {0xC6, 0xC9}, {0xFF, 0xFF},
+    };
+    for (const auto& [in, out] : cases)
+        EXPECT_EQ(SwapBitPairs(in), out) << int(in);
+}
+
+// The scrambler's exact output: every stored phonebook, "USER.DAT" and older file depends on it.
+TEST(Scramble, KnownAnswers) {
+    struct Case {
+        const char* plain;
+        const char* scrambled;
+    } cases[] = {
+        {"", ""},
+        {"00", "f1"},
+        {"00000000", "f4f4f4f4"},
+        {"5a6f7276696b45", "2e4c3d58eeb04e"}, // "ZorvikE"
+        {"00112233445566778899aabbccddeeff", "e012038d45eb8ef88cea4fb10917e6e4"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.plain);
+        const std::vector<uint8_t> plain = Hex(c.plain), expected = Hex(c.scrambled);
+        std::vector<uint8_t> out(plain.size()), back(plain.size());
+        ScrambleBytes(out.data(), plain.data(), plain.size());
+        EXPECT_EQ(out, expected);
+        UnscrambleBytes(back.data(), expected.data(), expected.size());
+        EXPECT_EQ(back, plain);
+    }
+}
 
 TEST(Scramble, RoundTripsEveryLengthAlsoInPlace) {
     std::mt19937 rng(7);
@@ -80,6 +135,33 @@ TEST_F(Users, StoredFormRoundTripsAndHidesTheName) {
     EXPECT_EQ(back.GetSpare(), 0x11);
 }
 
+// The stored form of a fixed record, byte for byte.
+TEST(UserRecord, StoredFormKnownAnswer) {
+    CUserRecord r;
+    r.SetName("anna");
+    PasswordFormBytes form;
+    const std::vector<uint8_t> formBytes = Hex("4aef3a6de150c655909a");
+    std::copy(formBytes.begin(), formBytes.end(), form.begin());
+    r.SetPasswordForm(form);
+    r.SetProtected(true);
+    r.SetSpare(0x11);
+    const std::vector<uint8_t> stored =
+        Hex("bddc0153535353535353535353535353535353fad81d83bc4c856b9b57994211");
+    EXPECT_EQ(Bytes(EncodeUserRecord(r)), stored);
+    const CUserRecord back = DecodeUserRecord(stored.data());
+    EXPECT_EQ(back.GetName(), "anna");
+    EXPECT_EQ(Bytes(back.GetPasswordForm()), Hex("4aef3a6de150c65590"
+                                                 "00"));
+    EXPECT_TRUE(back.IsProtected());
+    EXPECT_EQ(back.GetSpare(), 0x11);
+}
+
+// The password forms of fixed names and passwords at the test cost.
+TEST_F(Users, PasswordFormKnownAnswers) {
+    EXPECT_EQ(Bytes(PasswordForm("anna", "secret")), Hex("4aef3a6de150c655909a"));
+    EXPECT_EQ(Bytes(PasswordForm("bert", "other")), Hex("5ffb083d70dc49bf8306"));
+}
+
 TEST_F(Users, PasswordFormDependsOnNameAndPasswordAndIsStable) {
     const auto a = PasswordForm("anna", "secret");
     EXPECT_EQ(PasswordForm("anna", "secret"), a);
@@ -89,6 +171,29 @@ TEST_F(Users, PasswordFormDependsOnNameAndPasswordAndIsStable) {
     // Only nine characters of a password count.
     EXPECT_EQ(PasswordForm("anna", "123456789x"), PasswordForm("anna", "123456789"));
     EXPECT_NE(PasswordForm("anna", "12345678"), PasswordForm("anna", "123456789"));
+}
+
+// "USER.DAT" as the program has always written it: anna (password "secret") and a user with a
+// name of 19 characters, their forms at the production cost. The file reads to these users,
+// anna logs in with her password, and the list is written back to the same bytes.
+TEST(PasswordFormProduction, UserFileFixtureAndProductionFormKnownAnswer) {
+    ResetPasswordHashCost();
+    const auto anna = PasswordForm("anna", "secret");
+    EXPECT_EQ(Bytes(anna), Hex("5114e34d187a776eedf4"));
+    CUserList list;
+    list.LoadFrom(Fixture("USER.DAT"));
+    ASSERT_EQ(list.GetCount(), 2);
+    EXPECT_EQ(list.GetUser(0)->GetName(), "anna");
+    EXPECT_EQ(list.GetUser(1)->GetName(), "Nineteen-characters");
+    EXPECT_EQ(Bytes(list.GetUser(1)->GetPasswordForm()), Hex("b6877e16751104527f00"));
+    EXPECT_EQ(list.GetUser(1)->GetFlag(), 0);
+    CUserRecord login;
+    login.SetName("anna");
+    login.SetPasswordForm(anna);
+    EXPECT_EQ(list.CheckLogin(login), 0);
+    const std::string copy = test::MakeTempDir() + "/USER.DAT";
+    ASSERT_TRUE(list.SaveTo(copy));
+    EXPECT_EQ(test::ReadFile(copy), test::ReadFile(Fixture("USER.DAT")));
 }
 
 TEST(PasswordFormProduction, ProductionCostIsStableAndSalted) {
@@ -112,6 +217,22 @@ TEST_F(Users, OlderToolFormChecksItsOwnPasswords) {
     EXPECT_FALSE(OlderToolPasswordMatches(owner, "abd"));
     EXPECT_FALSE(OlderToolPasswordMatches(owner, "abc1"));
     EXPECT_FALSE(PasswordMatches(owner, "abc"));
+    EXPECT_EQ(Bytes(OlderToolPasswordForm("abc")), Hex("2970e34592e47b9dca7c"));
+}
+
+// Nine bytes of an older owner record's password form count: a password of nine characters and
+// its first eight give forms that differ from the ninth byte on only.
+TEST_F(Users, OlderToolCheckCountsTheNinthByte) {
+    const auto nine = OlderToolPasswordForm("123456789");
+    const auto eight = OlderToolPasswordForm("12345678");
+    EXPECT_EQ(Bytes(nine), Hex("1920834ff81196a265b2"));
+    EXPECT_EQ(Bytes(eight), Hex("1920834ff81196a204db"));
+    CUserRecord owner;
+    owner.SetName("anna");
+    owner.SetPasswordForm(nine);
+    owner = DecodeUserRecord(EncodeUserRecord(owner).data());
+    EXPECT_TRUE(OlderToolPasswordMatches(owner, "123456789"));
+    EXPECT_FALSE(OlderToolPasswordMatches(owner, "12345678"));
 }
 
 TEST_F(Users, FileOfSeventyBytesGivesTwoUsersAndIsRewrittenWhole) {

@@ -55,7 +55,7 @@ TEST_F(Merge, TakeOverReplacesNewEntriesAreAddedAndDeletionsRemoveAdjacentTarget
     EXPECT_EQ(ui.steps[0].mask, 0x100u);
     EXPECT_FALSE(ui.steps[1].target);
     EXPECT_FALSE(ui.steps[2].source);
-    EXPECT_EQ(Names(*target), (std::vector<std::string>{"Anna", "Dora", "Eva"}));
+    ASSERT_EQ(Names(*target), (std::vector<std::string>{"Anna", "Dora", "Eva"}));
     EXPECT_EQ(target->GetEntry(0)->GetField(1), "9");
     EXPECT_TRUE(ui.Shown(kApply));
     EXPECT_TRUE(ui.Shown(kDone));
@@ -85,7 +85,7 @@ TEST_F(Merge, TheLimitRefusesTakeOversOneByOne) {
     for (auto& m : ui.messages)
         refused += m.second == kLimit;
     EXPECT_EQ(refused, 2);
-    EXPECT_EQ(target->GetEntryCount(), 2000);
+    ASSERT_EQ(target->GetEntryCount(), 2000);
     EXPECT_EQ(target->GetEntry(1999)->GetField(0), "T11998");
     EXPECT_EQ(target->GetEntry(0)->GetField(0), "New1");
     ExpectNoMarks();
@@ -139,10 +139,30 @@ TEST_F(Merge, CancelHandling) {
     ui.messageAnswers = {IDCANCEL, IDYES};
     target->Merge(*source);
     EXPECT_EQ(ui.steps.size(), 4u);
-    EXPECT_EQ(Names(*target), (std::vector<std::string>{"Anna", "Carl", "Dora"}));
+    ASSERT_EQ(Names(*target), (std::vector<std::string>{"Anna", "Carl", "Dora"}));
     EXPECT_EQ(target->GetEntry(0)->GetField(1), "2");
     EXPECT_FALSE(ui.Shown(kDone));
     ExpectNoMarks();
+}
+
+// An entry taken over from a phonebook of another character set is recoded into the target's:
+// the a umlaut is device code 123 on the type 'C' source and code 5 on the type 'D' target.
+TEST_F(Merge, TakenOverEntriesAreRecodedIntoTheTargetsCharacterSet) {
+    const DeviceInfo c2{'C', 2, 0, 0, 0, 0, 0, 0}, d2{'D', 2, 0, 0, 0, 0, 0, 0};
+    source->SetDeviceInfo(c2);
+    ASSERT_TRUE(source->GetCharset().Init(c2));
+    target->SetDeviceInfo(d2);
+    ASSERT_TRUE(target->GetCharset().Init(d2));
+    AddBrisca(*source, "Kr\xE4mer", "1");
+    ASSERT_EQ(static_cast<const CBriscaEntry*>(source->GetEntry(0))->GetStored(0), "Kr{mer");
+    ui.mergeAnswers = {kMergeTakeOver};
+    ui.messageAnswers = {IDYES};
+    target->Merge(*source);
+    ASSERT_EQ(target->GetEntryCount(), 1);
+    const auto* taken = static_cast<const CBriscaEntry*>(target->GetEntry(0));
+    EXPECT_EQ(taken->GetStored(0), "Kr\x05mer");
+    EXPECT_EQ(taken->GetField(0), "Kr\xE4mer");
+    EXPECT_EQ(taken->GetCharset(), &target->GetCharset());
 }
 
 TEST_F(Merge, DifferenceColumnMarksTheChangedFields) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <ctime>
 
 namespace zorvik::test {
 namespace {
@@ -16,9 +17,9 @@ constexpr uint32_t kBadHeader = 61248, kRefused = 61249, kBadDeviceInfo = 61312,
 void EditHeader(const std::string& path, void (*edit)(std::string&)) {
     std::string f = ReadFile(path);
     auto* p = reinterpret_cast<uint8_t*>(f.data());
-    UnscrambleBytes(p + 25, p + 25, 51);
+    UnscrambleBytes(p + kScrambledStart, p + kScrambledStart, kScrambledLength);
     edit(f);
-    ScrambleBytes(p + 25, p + 25, 51);
+    ScrambleBytes(p + kScrambledStart, p + kScrambledStart, kScrambledLength);
     ASSERT_TRUE(WriteFile(path, f));
 }
 
@@ -54,7 +55,7 @@ TEST_F(DocFiles, EntriesRoundTripAndOpenSortedByName) {
     EXPECT_EQ(bytes.size(), 76u + 3 * 116);
     auto in = Open<CBriscaDoc>(Path("b.bri"));
     ASSERT_NE(in, nullptr);
-    EXPECT_EQ(Names(*in), (std::vector<std::string>{"Alpha", "Mu", "Zeta"}));
+    ASSERT_EQ(Names(*in), (std::vector<std::string>{"Alpha", "Mu", "Zeta"}));
     EXPECT_EQ(in->GetEntry(0)->GetField(1), "2");
     EXPECT_FALSE(in->IsModified());
     EXPECT_EQ(in->GetCreatedDate(), doc->GetCreatedDate());
@@ -94,7 +95,7 @@ TEST_F(DocFiles, BadFilesAreRefusedWithTheirMessageAndStayUntouched) {
     std::string unknownType = good;
     {
         ASSERT_TRUE(WriteFile(Path("x.bri"), good));
-        EditHeader(Path("x.bri"), [](std::string& h) { h[68] = 'X'; });
+        EditHeader(Path("x.bri"), [](std::string& h) { h[kHeaderDeviceInfoOffset] = 'X'; });
         unknownType = ReadFile(Path("x.bri"));
     }
     std::string random(500, '\0');
@@ -127,8 +128,8 @@ TEST_F(DocFiles, CountLargerThanItsBlocksOpensWithTheBlocksPresent) {
     AddBrisca(*doc, "One");
     ASSERT_TRUE(doc->DoSave(Path("c.bri")));
     EditHeader(Path("c.bri"), [](std::string& h) {
-        h[32] = '\xFF';
-        h[33] = '\xFF';
+        h[kHeaderCountOffset] = '\xFF';
+        h[kHeaderCountOffset + 1] = '\xFF';
     });
     const std::string before = ReadFile(Path("c.bri"));
     auto in = Open<CBriscaDoc>(Path("c.bri"));
@@ -140,10 +141,10 @@ TEST_F(DocFiles, CountLargerThanItsBlocksOpensWithTheBlocksPresent) {
 // The older Brisca form: a 68-byte header with its own magic, bytes 25-67 scrambled.
 std::string OlderForm(const CBriscaDoc& doc, const std::string& body) {
     FileHeader h = doc.BuildHeader();
-    UnscrambleBytes(&h[25], &h[25], 51);
-    std::memcpy(h.data(), "DM734-exportfile", 16);
-    ScrambleBytes(&h[25], &h[25], 43);
-    return std::string(reinterpret_cast<const char*>(h.data()), 68) + body;
+    UnscrambleBytes(&h[kScrambledStart], &h[kScrambledStart], kScrambledLength);
+    std::memcpy(h.data(), "DM734-exportfile", kMagicSize);
+    ScrambleBytes(&h[kScrambledStart], &h[kScrambledStart], kOlderHeaderSize - kScrambledStart);
+    return std::string(reinterpret_cast<const char*>(h.data()), kOlderHeaderSize) + body;
 }
 
 TEST_F(DocFiles, OlderBriscaFormOpensAsTypeCAndIsSavedInTheCurrentForm) {
@@ -201,6 +202,38 @@ TEST_F(DocFiles, SavingTooManyEntriesForTheHeaderCountFailsAndKeepsTheOldFile) {
     EXPECT_EQ(ui.fileFailures, 1);
     EXPECT_EQ(ReadFile(Path("big.bri")), before);
     EXPECT_TRUE(doc->IsModified());
+}
+
+// The largest count the header holds: 65 535 entries are saved and open again, all of them.
+TEST_F(DocFiles, SaveOfTheLargestCountReopensWithThatCount) {
+    auto doc = NewDoc<CBriscaDoc>();
+    for (int i = 0; i < 0xFFFE; ++i)
+        doc->AddEntry(doc->CreateEntry(), 0, false);
+    AddBrisca(*doc, "Last");
+    ASSERT_EQ(doc->GetEntryCount(), 0xFFFF);
+    ASSERT_TRUE(doc->DoSave(Path("max.bri")));
+    EXPECT_EQ(ReadFile(Path("max.bri")).size(), kHeaderSize + 0xFFFFu * CBriscaEntry::kBlockSize);
+    auto in = Open<CBriscaDoc>(Path("max.bri"));
+    ASSERT_NE(in, nullptr);
+    EXPECT_EQ(in->GetSerialCount(), 0xFFFF);
+    ASSERT_EQ(in->GetEntryCount(), 0xFFFF);
+    EXPECT_EQ(in->GetEntry(0xFFFE)->GetField(0), "Last");
+}
+
+// The owner saves under the file's own path after changing his password: the file takes his new
+// password form, stays protected and opens for him without a question.
+TEST_F(DocFiles, OwnerSavingUnderItsPathAfterAPasswordChangeOpensWithoutAQuestion) {
+    auto doc = NewDoc<CBriscaDoc>();
+    ASSERT_TRUE(doc->DoSave(Path("own.bri")));
+    ASSERT_EQ(doc->GetPathName(), Path("own.bri"));
+    ASSERT_TRUE(ChangeCurrentPassword("newpw"));
+    const bool saved = doc->DoSave(Path("own.bri"));
+    auto in = Open<CBriscaDoc>(Path("own.bri"));
+    ASSERT_TRUE(ChangeCurrentPassword("secret"));
+    ASSERT_TRUE(saved);
+    ASSERT_NE(in, nullptr);
+    EXPECT_EQ(ui.passwordQueries, 0);
+    EXPECT_TRUE(IsOwnerProtected(in->GetOwner()));
 }
 
 // The owner rule: files of the logged-in user open at once; others need the owner's password.
@@ -306,7 +339,7 @@ TEST_F(DocEntries, SortedInsertionGoesAfterEqualNames) {
     EXPECT_EQ(AddBrisca(*doc, "B", "second", true), 1);
     EXPECT_EQ(AddBrisca(*doc, "A", "", true), 0);
     EXPECT_EQ(AddBrisca(*doc, "Z", "", true), 4);
-    EXPECT_EQ(Names(*doc), (std::vector<std::string>{"A", "B", "B", "D", "Z"}));
+    ASSERT_EQ(Names(*doc), (std::vector<std::string>{"A", "B", "B", "D", "Z"}));
     EXPECT_EQ(doc->GetEntry(2)->GetField(1), "second");
     EXPECT_TRUE(doc->IsModified());
 }
@@ -315,7 +348,7 @@ TEST_F(DocEntries, AddModesConvertIntoDeviceForm) {
     auto doc = NewDoc<CBriscaDoc>(); // type 'D': '@' is not permitted and becomes a space
     auto pc = std::make_unique<CBriscaEntry>();
     pc->SetName("A@B");
-    doc->AddEntry(std::move(pc), 1, false);
+    ASSERT_EQ(doc->AddEntry(std::move(pc), 1, false), 0);
     EXPECT_TRUE(doc->GetEntry(0)->IsConverted());
     EXPECT_EQ(doc->GetEntry(0)->GetField(0), "A B");
     CBriscaEntry copy;
@@ -325,15 +358,15 @@ TEST_F(DocEntries, AddModesConvertIntoDeviceForm) {
     EXPECT_FALSE(doc->GetEntryCopy(1, copy));
     EXPECT_EQ(doc->GetEntry(-1), nullptr);
     // A device-form copy keeps the block and is bound to this document.
-    EXPECT_EQ(doc->AddCopyDevice(*doc->GetEntry(0)), 1);
+    ASSERT_EQ(doc->AddCopyDevice(*doc->GetEntry(0)), 1);
     EXPECT_EQ(doc->GetEntry(1)->GetCharset(), &doc->GetCharset());
-    EXPECT_EQ(doc->AddCopy(copy), 2);
+    ASSERT_EQ(doc->AddCopy(copy), 2);
     EXPECT_EQ(doc->GetEntry(2)->GetField(0), "A B");
     // Mode 2 takes OEM text: 0x81 is the u umlaut of code page 850.
     auto lum = NewDoc<CLumetraDoc>();
     auto oem = std::make_unique<CLumetraEntry>();
     oem->SetName("M\x81ller");
-    EXPECT_EQ(lum->AddEntry(std::move(oem), 2, false), 0);
+    ASSERT_EQ(lum->AddEntry(std::move(oem), 2, false), 0);
     EXPECT_TRUE(lum->GetEntry(0)->IsConverted());
     EXPECT_EQ(lum->GetEntry(0)->GetField(0), "M\xFCller");
 }
@@ -460,6 +493,30 @@ TEST_F(DocEntries, ImportFromOtherFamilyTakesThePreferredNumber) {
     EXPECT_EQ(bri->GetEntry(0)->GetField(0), "Carl");
     EXPECT_EQ(bri->GetEntry(0)->GetField(1), "3");
     EXPECT_EQ(bri->GetEntry(0)->GetCharset(), &bri->GetCharset());
+}
+
+// Today's date and time as the document information shows them ("18.12.26", "21:05:09").
+std::pair<std::string, std::string> Now() {
+    const std::time_t now = std::time(nullptr);
+    std::tm lt{};
+    localtime_r(&now, &lt);
+    char date[16], time[16];
+    std::strftime(date, sizeof date, "%d.%m.%y", &lt);
+    std::strftime(time, sizeof time, "%H:%M:%S", &lt);
+    return {date, time};
+}
+
+// A new document is stamped with today's day, month and two-digit year and the time of day.
+TEST_F(DocEntries, NewDocumentIsStampedWithTodaysDateAndTime) {
+    const auto before = Now();
+    auto doc = NewDoc<CLumetraDoc>();
+    const auto after = Now();
+    const std::string date = doc->GetCreatedDate(), time = doc->GetCreatedTime();
+    EXPECT_TRUE(date == before.first || date == after.first) << date;
+    if (before.first == after.first) {
+        EXPECT_LE(before.second, time);
+        EXPECT_LE(time, after.second);
+    }
 }
 
 TEST_F(DocEntries, DocumentInformationNamesByStringId) {

@@ -139,6 +139,16 @@ TEST(DeviceCharset, SetsOfTypeCLanguageTwo) {
     EXPECT_TRUE(Make(kDeviceTypeD, 4).IsValidName("\xD1u"));
 }
 
+// The first character of a name must also be a text character: on a type 'C' telephone in
+// Spanish the small n tilde may start a name but has no device code, the capital one has.
+TEST(DeviceCharset, FirstCharacterOfANameIsCheckedAgainstTheTextCharacters) {
+    const CDeviceCharset cs = Make(kDeviceTypeC, 4);
+    EXPECT_TRUE(cs.IsNameStart(0xF1));
+    EXPECT_FALSE(cs.IsTextChar(0xF1));
+    EXPECT_FALSE(cs.IsValidName("\xF1u"));
+    EXPECT_TRUE(cs.IsValidName("\xD1u"));
+}
+
 TEST(DeviceCharset, UnknownTypeIsRefused) {
     CDeviceCharset cs;
     EXPECT_FALSE(cs.Init({'X', 0, 0, 0, 0, 0, 0, 0}));

@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
 
 namespace zorvik {
@@ -34,6 +37,59 @@ struct ByteArchive {
         return static_cast<unsigned>(got);
     }
 };
+
+// BYTES bytes of the committed fixture file NAME from OFFSET on.
+std::vector<uint8_t> FixtureBytes(const std::string& name, size_t offset, size_t bytes) {
+    std::ifstream in(std::string(ZORVIK_FIXTURE_DIR) + "/" + name, std::ios::binary);
+    const std::vector<uint8_t> all{std::istreambuf_iterator<char>(in),
+                                   std::istreambuf_iterator<char>()};
+    if (all.size() < offset + bytes)
+        return {};
+    return std::vector<uint8_t>(all.begin() + offset, all.begin() + offset + bytes);
+}
+
+// Known answers of the stored entry blocks: the first entry block of the committed Lumetra file
+// (after its 76-byte header and the 204-byte title block) and the second one of the Brisca file.
+// Each reads to its fields, and the same fields store to the same bytes.
+TEST(Entry, StoredBlocksKnownAnswers) {
+    const std::vector<uint8_t> lumetraBlock = FixtureBytes("lumetra.lum", 76 + 204, 204);
+    ASSERT_EQ(lumetraBlock.size(), CLumetraEntry::kBlockSize);
+    const CDeviceCharset nine = MakeCharset(kDeviceTypeUnrestricted, 2);
+    CLumetraEntry l(&nine, true);
+    ASSERT_TRUE(l.LoadData(lumetraBlock.data(), lumetraBlock.size()));
+    const char* lumetraFields[] = {"Anna Albers", "0301234",     "",      "+49 171 5550", "ACME",
+                                   "Sales",       "Hauptstr. 1", "Berlin"};
+    for (int i = 0; i < CLumetraEntry::kFieldCount; ++i)
+        EXPECT_EQ(l.GetField(i), lumetraFields[i]) << i;
+    EXPECT_EQ(l.GetPreferredNumber(), 2);
+    CLumetraEntry made(&nine, true);
+    for (int i = 0; i < CLumetraEntry::kFieldCount; ++i)
+        made.SetField(i, lumetraFields[i]);
+    made.SetPreferredNumber(2);
+    std::vector<uint8_t> stored;
+    made.StoreData(stored);
+    EXPECT_EQ(stored, lumetraBlock);
+
+    // Type 'D', language 2: the a umlaut is device code 5, the sharp s code 8.
+    const std::vector<uint8_t> briscaBlock = FixtureBytes("brisca.bri", 76 + 116, 116);
+    ASSERT_EQ(briscaBlock.size(), CBriscaEntry::kBlockSize);
+    const CDeviceCharset d = MakeCharset(kDeviceTypeD, 2);
+    CBriscaEntry b(&d, false);
+    ASSERT_TRUE(b.LoadData(briscaBlock.data(), briscaBlock.size()));
+    const char* briscaFields[] = {"Kr\xE4mer, Jo", "+49 (30) 77", "",
+                                  "Stra\xDF"
+                                  "e 5",
+                                  ""};
+    EXPECT_EQ(b.GetStored(0), "Kr\x05mer, Jo");
+    for (int i = 0; i < CBriscaEntry::kFieldCount; ++i)
+        EXPECT_EQ(b.GetField(i), briscaFields[i]) << i;
+    CBriscaEntry madeB(&d, true);
+    for (int i = 0; i < CBriscaEntry::kFieldCount; ++i)
+        madeB.SetField(i, briscaFields[i]);
+    std::vector<uint8_t> storedB;
+    madeB.StoreData(storedB);
+    EXPECT_EQ(storedB, briscaBlock);
+}
 
 TEST(Entry, SettersCutToTheFieldWidth) {
     const std::string thirty(30, 'a');
@@ -152,7 +208,7 @@ TEST(Entry, ConvertFromTheOtherFamily) {
     struct Case {
         int preferred;
         const char* number;
-    } cases[] = {{2, "num2"}, {-1, "num0"}, {1, "num1"}, {7, "num0"}};
+    } cases[] = {{2, "num2"}, {-1, "num0"}, {1, "num1"}, {3, "num0"}, {7, "num0"}};
     for (const Case& c : cases) {
         l.SetPreferredNumber(c.preferred);
         CBriscaEntry b;
@@ -238,6 +294,23 @@ TEST(Entry, ValidateMessageIds) {
     uint32_t id = 0;
     EXPECT_FALSE(full.Validate(nullptr, &id));
     EXPECT_EQ(id, kMsgInvalidText);
+}
+
+// Every field filled to its whole width of characters (24 Lumetra, 22 Brisca) is valid.
+TEST(Entry, FieldsOfTheFullWidthAreValid) {
+    const CDeviceCharset d = MakeCharset(kDeviceTypeD, 2);
+    CLumetraEntry l(&d, true);
+    for (int i = 0; i < CLumetraEntry::kFieldCount; ++i)
+        l.SetField(i, std::string(24, 'A'));
+    CBriscaEntry b(&d, true);
+    for (int i = 0; i < CBriscaEntry::kFieldCount; ++i)
+        b.SetField(i, std::string(22, 'A'));
+    for (const CPBEntry* e : {static_cast<const CPBEntry*>(&l), static_cast<const CPBEntry*>(&b)}) {
+        ASSERT_EQ(e->GetField(0).size(), e == &l ? 24u : 22u);
+        uint32_t id = 12345;
+        EXPECT_TRUE(e->Validate(nullptr, &id));
+        EXPECT_EQ(id, 0u);
+    }
 }
 
 TEST(Entry, StoredBlockRoundTripAndShortLoad) {
