@@ -36,6 +36,43 @@ void SyncDirectory(const std::string& dir) {
 
 } // namespace
 
+CView::~CView() {
+    if (document_)
+        document_->RemoveView(this);
+}
+
+CDocument::~CDocument() {
+    for (CView* v : views_)
+        v->document_ = nullptr;
+}
+
+void CDocument::AddView(CView* view) {
+    if (view->document_ == this)
+        return;
+    if (view->document_)
+        view->document_->RemoveView(view);
+    views_.push_back(view);
+    view->document_ = this;
+}
+
+void CDocument::RemoveView(CView* view) {
+    auto it = std::find(views_.begin(), views_.end(), view);
+    if (it == views_.end())
+        return;
+    views_.erase(it);
+    view->document_ = nullptr;
+}
+
+void CDocument::UpdateAllViews(CView* sender, uint32_t hint, void* hintObject) {
+    // A view may leave the document while it is told (it closes its window): walk a copy and
+    // skip those that have gone.
+    const std::vector<CView*> views = views_;
+    for (CView* v : views) {
+        if (v != sender && v->document_ == this)
+            v->OnUpdate(sender, hint, hintObject);
+    }
+}
+
 void CDocument::SetPathName(const std::string& path) {
     pathName_ = path;
     SetTitle(FileNameOf(path));

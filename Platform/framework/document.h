@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Platform/framework/archive.h"
+#include "Platform/framework/view.h"
 
 #include <cstdint>
 #include <functional>
@@ -18,7 +19,8 @@ class CDocTemplate;
 class CDocument {
 public:
     CDocument() = default;
-    virtual ~CDocument() = default;
+    // Detaches the views that still show the document.
+    virtual ~CDocument();
     CDocument(const CDocument&) = delete;
     CDocument& operator=(const CDocument&) = delete;
 
@@ -50,8 +52,18 @@ public:
     // Saves under PATH and, on success, makes PATH the document's path.
     bool DoSave(const std::string& path);
 
+    // The views of the document, in the order they were added. A view shows at most one
+    // document: adding it here takes it from the one it showed.
+    void AddView(CView* view);
+    void RemoveView(CView* view);
+    size_t GetViewCount() const { return views_.size(); }
+    CView* GetView(size_t index) const { return index < views_.size() ? views_[index] : nullptr; }
+    // Tells every view but SENDER that the document changed (see CView::OnUpdate).
+    void UpdateAllViews(CView* sender, uint32_t hint = 0, void* hintObject = nullptr);
+
 private:
     friend class CDocTemplate;
+    std::vector<CView*> views_;
     std::string title_;
     std::string pathName_;
     bool modified_ = false;
@@ -127,6 +139,13 @@ public:
 
     unsigned& UntitledCount() { return untitledCount_; }
 
+    // Makes and shows the window of a document (the program installs one that builds a frame
+    // with the template's view); false when no window could be made.
+    using FrameFactory = std::function<bool(CDocument*)>;
+    void SetFrameFactory(FrameFactory factory) { frameFactory_ = std::move(factory); }
+    // A window for DOC through the frame factory; false when there is none or it failed.
+    bool CreateAndShowFrame(CDocument* doc) const { return frameFactory_ && frameFactory_(doc); }
+
 protected:
     // Hands ownership of DOC to the template's list.
     virtual void AdoptDocument(std::unique_ptr<CDocument> doc) = 0;
@@ -140,6 +159,7 @@ private:
     mutable std::string docString_;
     mutable bool docStringLoaded_ = false;
     unsigned untitledCount_ = 0;
+    FrameFactory frameFactory_;
 };
 
 // A template that holds any number of documents; it owns them.
