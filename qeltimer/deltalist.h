@@ -18,9 +18,9 @@ struct QelTimerRecord {
     uint32_t delta;
     uint32_t period; // 0 for a one-shot timer
     uint32_t due;    // due tick given at the last start
-    QELTIMER_KHANDLE event;
+    QelTimerKernelHandle event;
     QelTimerApcRoutine apcRoutine;
-    QELTIMER_KHANDLE apcThread;
+    QelTimerKernelHandle apcThread;
     uintptr_t apcArgument;
 };
 

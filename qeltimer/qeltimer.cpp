@@ -81,7 +81,7 @@ bool IsTimer(const QelTimerRecord* t) {
     return t != nullptr && t->tag == kTimerTag;
 }
 
-zk::Handle K(QELTIMER_KHANDLE h) {
+zk::Handle K(QelTimerKernelHandle h) {
     return static_cast<zk::Handle>(h);
 }
 
@@ -226,8 +226,8 @@ void WakeTimerThreadIf(bool headChanged) {
 }
 
 // Starts (or moves) T; REPLACE gives the APC values of QelTimerStartEx.
-int StartTimer(QELTIMER t, uint32_t milliseconds, bool replace, QelTimerApcRoutine routine,
-               QELTIMER_KHANDLE thread, uintptr_t argument) {
+int StartTimer(QelTimerHandle t, uint32_t milliseconds, bool replace, QelTimerApcRoutine routine,
+               QelTimerKernelHandle thread, uintptr_t argument) {
     Library& lib = Lib();
     if (!IsTimer(t)) {
         return Fail(QELTIMER_E_HANDLE);
@@ -289,7 +289,7 @@ uint32_t QelTimerSupportedModes(void) {
     return QELTIMER_SUPPORTED_MODES;
 }
 
-int QelTimerCheckValid(QELTIMER timer) {
+int QelTimerCheckValid(QelTimerHandle timer) {
     if (!IsTimer(timer)) {
         return Fail(QELTIMER_E_HANDLE);
     }
@@ -299,7 +299,7 @@ int QelTimerCheckValid(QELTIMER timer) {
     return 1;
 }
 
-QELTIMER QelTimerCreate(uint32_t mode) {
+QelTimerHandle QelTimerCreate(uint32_t mode) {
     if (mode != 0 && mode != QELTIMER_MODE_PERIODIC) {
         Fail(QELTIMER_E_MODE);
         return nullptr;
@@ -307,8 +307,8 @@ QELTIMER QelTimerCreate(uint32_t mode) {
     return QelTimerCreateEx(mode, nullptr, nullptr, 0);
 }
 
-QELTIMER QelTimerCreateEx(uint32_t mode, QelTimerApcRoutine apcRoutine, QELTIMER_KHANDLE apcThread,
-                          uintptr_t apcArgument) {
+QelTimerHandle QelTimerCreateEx(uint32_t mode, QelTimerApcRoutine apcRoutine,
+                                QelTimerKernelHandle apcThread, uintptr_t apcArgument) {
     Library& lib = Lib();
     if ((mode & ~QELTIMER_SUPPORTED_MODES) != 0) {
         Fail(QELTIMER_E_MODE);
@@ -342,7 +342,7 @@ QELTIMER QelTimerCreateEx(uint32_t mode, QelTimerApcRoutine apcRoutine, QELTIMER
     return t;
 }
 
-int QelTimerDestroy(QELTIMER timer) {
+int QelTimerDestroy(QelTimerHandle timer) {
     Library& lib = Lib();
     if (!IsTimer(timer)) {
         return Fail(QELTIMER_E_HANDLE);
@@ -362,16 +362,16 @@ int QelTimerDestroy(QELTIMER timer) {
     return 1;
 }
 
-int QelTimerStart(QELTIMER timer, uint32_t milliseconds) {
+int QelTimerStart(QelTimerHandle timer, uint32_t milliseconds) {
     return StartTimer(timer, milliseconds, false, nullptr, nullptr, 0);
 }
 
-int QelTimerStartEx(QELTIMER timer, uint32_t milliseconds, QelTimerApcRoutine apcRoutine,
-                    QELTIMER_KHANDLE apcThread, uintptr_t apcArgument) {
+int QelTimerStartEx(QelTimerHandle timer, uint32_t milliseconds, QelTimerApcRoutine apcRoutine,
+                    QelTimerKernelHandle apcThread, uintptr_t apcArgument) {
     return StartTimer(timer, milliseconds, true, apcRoutine, apcThread, apcArgument);
 }
 
-int QelTimerStop(QELTIMER timer) {
+int QelTimerStop(QelTimerHandle timer) {
     Library& lib = Lib();
     if (!IsTimer(timer)) {
         return Fail(QELTIMER_E_HANDLE);
@@ -388,7 +388,7 @@ int QelTimerStop(QELTIMER timer) {
     return 1;
 }
 
-int QelTimerStopMultiple(const QELTIMER* timers, uint32_t count) {
+int QelTimerStopMultiple(const QelTimerHandle* timers, uint32_t count) {
     Library& lib = Lib();
     for (uint32_t i = 0; i < count; ++i) {
         if (timers == nullptr || !IsTimer(timers[i])) {
@@ -416,7 +416,7 @@ int QelTimerStopMultiple(const QELTIMER* timers, uint32_t count) {
     return 1;
 }
 
-int QelTimerTestRunning(QELTIMER timer) {
+int QelTimerTestRunning(QelTimerHandle timer) {
     if (!IsTimer(timer)) {
         return Fail(QELTIMER_E_HANDLE);
     }
@@ -424,7 +424,7 @@ int QelTimerTestRunning(QELTIMER timer) {
     return timer->running ? 1 : Fail(QELTIMER_E_NOT_RUNNING);
 }
 
-int QelTimerTestElapsed(QELTIMER timer) {
+int QelTimerTestElapsed(QelTimerHandle timer) {
     if (!IsTimer(timer)) {
         return Fail(QELTIMER_E_HANDLE);
     }
@@ -439,7 +439,7 @@ int QelTimerTestElapsed(QELTIMER timer) {
     return Fail(timer->running ? QELTIMER_E_NOT_ELAPSED : QELTIMER_E_NOT_RUNNING);
 }
 
-QELTIMER_KHANDLE QelTimerGetEventHandle(QELTIMER timer) {
+QelTimerKernelHandle QelTimerGetEventHandle(QelTimerHandle timer) {
     if (!IsTimer(timer)) {
         Fail(QELTIMER_E_HANDLE);
         return nullptr;

@@ -68,14 +68,14 @@ struct Lateness {
 // Both sides: a one-shot timer for MS milliseconds starting at tick NOW; returns the due instant
 // and blocks until it fires.
 struct QelSide {
-    QELTIMER timer = QelTimerCreate(0);
-    QELTIMER periodic = QelTimerCreate(1);
+    QelTimerHandle timer = QelTimerCreate(0);
+    QelTimerHandle periodic = QelTimerCreate(1);
     ~QelSide() {
         QelTimerDestroy(timer);
         QelTimerDestroy(periodic);
     }
     // Starts T and returns its due tick; false when the tick count moved during the call.
-    static bool Start(QELTIMER t, uint32_t ms, uint32_t& due) {
+    static bool Start(QelTimerHandle t, uint32_t ms, uint32_t& due) {
         const uint32_t before = zk::GetTickCount();
         QelTimerStart(t, ms);
         due = before + ms;
@@ -183,18 +183,18 @@ template <class Side> void BM_PeriodicLateness(benchmark::State& state) {
 void BM_StartStopQel(benchmark::State& state) {
     std::mt19937 random(1);
     std::uniform_int_distribution<uint32_t> due(3600000, 7200000);
-    std::vector<QELTIMER> others(static_cast<size_t>(state.range(0)));
-    for (QELTIMER& t : others) {
+    std::vector<QelTimerHandle> others(static_cast<size_t>(state.range(0)));
+    for (QelTimerHandle& t : others) {
         t = QelTimerCreate(0);
         QelTimerStart(t, due(random));
     }
-    QELTIMER t = QelTimerCreate(0);
+    QelTimerHandle t = QelTimerCreate(0);
     for (auto _ : state) {
         QelTimerStart(t, due(random));
         QelTimerStop(t);
     }
     QelTimerDestroy(t);
-    for (QELTIMER o : others) {
+    for (QelTimerHandle o : others) {
         QelTimerDestroy(o);
     }
 }

@@ -114,7 +114,7 @@ TEST(TimerLibraryLoad, LoadStartsAndUnloadStopsTheTimerThread) {
         reinterpret_cast<decltype(&QelTimerGetEventHandle)>(dlsym(lib, "QelTimerGetEventHandle"));
     auto destroy = reinterpret_cast<decltype(&QelTimerDestroy)>(dlsym(lib, "QelTimerDestroy"));
     ASSERT_TRUE(create && start && handle && destroy);
-    QELTIMER t = create(0);
+    QelTimerHandle t = create(0);
     ASSERT_NE(t, nullptr);
     ASSERT_EQ(start(t, 10), 1);
     EXPECT_EQ(zk::WaitForSingleObject(static_cast<zk::Handle>(handle(t)), 10000), zk::kWaitObject0);
