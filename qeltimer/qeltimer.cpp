@@ -1,10 +1,13 @@
 // The timer library: the timer records, the delta list served by one timer thread, the
-// resolution request and the diagnostics.
+// resolution request and the diagnostics. Built with QELTIMER_TEST_HOOKS (the qeltimer_testing
+// variant for the tests), it also has the hooks of qeltimer_testhook.h.
 #include "qeltimer/qeltimer.h"
 #include "Platform/kernel/kernel.h"
 #include "qeltimer/deltalist.h"
 #include "qeltimer/priority.h"
+#ifdef QELTIMER_TEST_HOOKS
 #include "qeltimer/qeltimer_testhook.h"
+#endif
 #include "qeltimer/sysclock.h"
 
 #include <pthread.h>
@@ -43,11 +46,13 @@ struct Library {
     int32_t lastLateness = 0;
     uint32_t lastWait = kNoLimit;
 
-    // Test hooks.
+#ifdef QELTIMER_TEST_HOOKS
+    // State of the test hooks.
     std::atomic<bool> tickInjected{false};
     std::atomic<uint32_t> injectedTick{0};
     std::atomic<uint64_t> passes{0};
     uint32_t deviceMinimumOverride = 0;
+#endif
 };
 
 // Constant-initialised and trivially destructible: usable from load to unload whatever the order
@@ -72,9 +77,39 @@ int Fail(uint32_t code) {
     return 0;
 }
 
+// Whether the tick count is the system's (not one injected by a test).
+bool SystemTick() {
+#ifdef QELTIMER_TEST_HOOKS
+    return !Lib().tickInjected.load();
+#else
+    return true;
+#endif
+}
+
 uint32_t Now() {
+#ifdef QELTIMER_TEST_HOOKS
     Library& lib = Lib();
-    return lib.tickInjected.load() ? lib.injectedTick.load() : zk::GetTickCount();
+    if (lib.tickInjected.load()) {
+        return lib.injectedTick.load();
+    }
+#endif
+    return zk::GetTickCount();
+}
+
+// The timer device's minimum period, unless a test replaced it.
+uint32_t DeviceMinimum([[maybe_unused]] const Library& lib, uint32_t systemMinimum) {
+#ifdef QELTIMER_TEST_HOOKS
+    return lib.deviceMinimumOverride != 0 ? lib.deviceMinimumOverride : systemMinimum;
+#else
+    return systemMinimum;
+#endif
+}
+
+// Counts a finished pass of the timer thread (under the lock) for the hook that waits for one.
+void CountPass([[maybe_unused]] Library& lib) {
+#ifdef QELTIMER_TEST_HOOKS
+    lib.passes.fetch_add(1);
+#endif
 }
 
 bool IsTimer(const QelTimerRecord* t) {
@@ -113,7 +148,7 @@ void ApplyResolution(Library& lib) {
             lib.periodInEffect = 0;
             return;
         }
-        lib.deviceMinimum = lib.deviceMinimumOverride != 0 ? lib.deviceMinimumOverride : minimum;
+        lib.deviceMinimum = DeviceMinimum(lib, minimum);
         lib.deviceMaximum = maximum;
         lib.deviceOpen = true;
     }
@@ -157,10 +192,9 @@ uint32_t TimerThreadBody(void*) {
                      [&lib](QelTimerRecord* t, int32_t lateness) { Fire(lib, t, lateness); });
             wait = WaitUntilHead(lib.list, now);
             lib.lastWait = wait;
-            lib.passes.fetch_add(1);
+            CountPass(lib);
         }
-        const bool systemTick = !lib.tickInjected.load();
-        if (lib.waiter.Wait(lib.quit, lib.wake, now, wait, systemTick) == WaitResult::Quit) {
+        if (lib.waiter.Wait(lib.quit, lib.wake, now, wait, SystemTick()) == WaitResult::Quit) {
             return 0;
         }
     }
@@ -492,6 +526,7 @@ void QelTimerDiagTimeOuts(uint32_t* outCount, int32_t* outLastLateness, uint32_t
     }
 }
 
+#ifdef QELTIMER_TEST_HOOKS
 void QelTimerHookSetTick(int injected, uint32_t tick) {
     Library& lib = Lib();
     lib.injectedTick.store(tick);
@@ -542,5 +577,6 @@ const char* QelTimerHookThreadPriority(void) {
     QelTimerHookRunPass();
     return Lib().priority;
 }
+#endif // QELTIMER_TEST_HOOKS
 
 } // extern "C"

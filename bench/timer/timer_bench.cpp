@@ -9,10 +9,11 @@
 // instead of 0.5 s.
 #include "Platform/kernel/kernel.h"
 #include "qeltimer/qeltimer.h"
-#include "qeltimer/qeltimer_testhook.h"
 
 #include <benchmark/benchmark.h>
 
+#include <sched.h>
+#include <sys/resource.h>
 #include <sys/timerfd.h>
 #include <time.h>
 #include <unistd.h>
@@ -20,7 +21,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -226,6 +230,34 @@ BENCHMARK_TEMPLATE(BM_PeriodicLateness, TimerfdSide)
 BENCHMARK(BM_StartStopQel)->Name("StartStop/qeltimer")->Arg(1)->Arg(100)->Arg(10000);
 BENCHMARK(BM_StartStopTimerfd)->Name("StartStop/timerfd")->Arg(1)->Arg(100)->Arg(10000);
 
+// How the library's timer thread is scheduled, e.g. "SCHED_FIFO 99", read from the system once
+// a timer has fired (the thread sets its priority before its first pass).
+std::string TimerThreadScheduling() {
+    QelTimerHandle t = QelTimerCreate(0);
+    if (t == nullptr || QelTimerStart(t, 1) == 0 ||
+        zk::WaitForSingleObject(static_cast<zk::Handle>(QelTimerGetEventHandle(t)), 5000) !=
+            zk::kWaitObject0) {
+        return "unknown";
+    }
+    QelTimerDestroy(t);
+    for (const auto& e : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(e.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        if (name != "qeltimer") {
+            continue;
+        }
+        const auto tid = static_cast<pid_t>(std::stol(e.path().filename().string()));
+        sched_param param{};
+        if (sched_getscheduler(tid) == SCHED_FIFO && sched_getparam(tid, &param) == 0) {
+            return "SCHED_FIFO " + std::to_string(param.sched_priority);
+        }
+        return "SCHED_OTHER nice " +
+               std::to_string(getpriority(PRIO_PROCESS, static_cast<id_t>(tid)));
+    }
+    return "unknown";
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -238,7 +270,7 @@ int main(int argc, char** argv) {
         }
     }
     int count = static_cast<int>(args.size());
-    benchmark::AddCustomContext("qeltimer thread", QelTimerHookThreadPriority());
+    benchmark::AddCustomContext("qeltimer thread", TimerThreadScheduling());
     benchmark::Initialize(&count, args.data());
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
