@@ -1,6 +1,7 @@
 // The timer library through its exported functions. Most tests drive the timer thread with an
 // injected tick count, so firing is exact and independent of the machine's load; a few use the
 // real tick count with generous limits.
+#include "Platform/kernel/handle.h"
 #include "Platform/kernel/kernel.h"
 #include "qeltimer/qeltimer.h"
 #include "qeltimer/qeltimer_testhook.h"
@@ -42,11 +43,8 @@ bool WaitSignalled(QelTimerKernelHandle event, uint32_t ms) {
 
 // A handle of the calling thread for APCs, open until the thread ends.
 QelTimerKernelHandle CurrentThread() {
-    thread_local struct Own {
-        zk::Handle h = zk::OpenCurrentThread();
-        ~Own() { zk::CloseHandle(h); }
-    } own;
-    return own.h;
+    thread_local zk::UniqueHandle own(zk::OpenCurrentThread());
+    return own.get();
 }
 
 // Timers made by a test, destroyed at its end; the tick count is the test's own.
