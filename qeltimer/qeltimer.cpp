@@ -15,9 +15,11 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
+#include <memory>
+#include <new>
 #include <string>
 #include <thread>
+#include <type_traits>
 
 namespace {
 
@@ -58,6 +60,8 @@ struct Library {
 // Constant-initialised and trivially destructible: usable from load to unload whatever the order
 // of the other static objects.
 constinit Library g_library;
+// So its handles are closed by hand: a timer thread that did not end at unloading still uses them.
+static_assert(std::is_trivially_destructible_v<Library>);
 
 Library& Lib() {
     return g_library;
@@ -167,7 +171,7 @@ void Fire(Library& lib, QelTimerRecord* t, int32_t lateness) {
     if (IsApc(t)) {
         zk::QueueUserApc(t->apcRoutine, K(t->apcThread), t->apcArgument);
     } else {
-        zk::SetEvent(K(t->event));
+        zk::SetEvent(t->event.get());
     }
     lib.lastLateness = lateness;
 }
@@ -306,7 +310,7 @@ bool StopLocked(Library& lib, QelTimerRecord* t) {
         Unlink(lib.list, t);
     }
     if (!IsApc(t)) {
-        zk::ResetEvent(K(t->event));
+        zk::ResetEvent(t->event.get());
     }
     return wasHead;
 }
@@ -352,7 +356,7 @@ QelTimerHandle QelTimerCreateEx(uint32_t mode, QelTimerApcRoutine apcRoutine,
         Fail(QELTIMER_E_NOT_INIT);
         return nullptr;
     }
-    auto* t = static_cast<QelTimerRecord*>(std::calloc(1, sizeof(QelTimerRecord)));
+    std::unique_ptr<QelTimerRecord> t(new (std::nothrow) QelTimerRecord());
     if (t == nullptr) {
         Fail(QELTIMER_E_RESOURCES);
         return nullptr;
@@ -363,9 +367,8 @@ QelTimerHandle QelTimerCreateEx(uint32_t mode, QelTimerApcRoutine apcRoutine,
         t->apcThread = apcThread;
         t->apcArgument = apcArgument;
     } else {
-        t->event = zk::CreateEvent(false, false);
-        if (t->event == nullptr) {
-            std::free(t);
+        t->event.reset(zk::CreateEvent(false, false));
+        if (!t->event) {
             Fail(QELTIMER_E_RESOURCES);
             return nullptr;
         }
@@ -373,7 +376,7 @@ QelTimerHandle QelTimerCreateEx(uint32_t mode, QelTimerApcRoutine apcRoutine,
     t->tag = kTimerTag;
     LockGuard guard;
     ++lib.recordCount;
-    return t;
+    return t.release();
 }
 
 int QelTimerDestroy(QelTimerHandle timer) {
@@ -391,8 +394,7 @@ int QelTimerDestroy(QelTimerHandle timer) {
         timer->tag = 0;
     }
     WakeTimerThreadIf(wasHead);
-    CloseIfOpen(timer->event);
-    std::free(timer);
+    delete timer; // closes its event
     return 1;
 }
 
@@ -466,7 +468,7 @@ int QelTimerTestElapsed(QelTimerHandle timer) {
         return Fail(QELTIMER_E_MODE);
     }
     // The signal is looked at first: a one-shot timer that has fired is no longer running.
-    if (zk::WaitForSingleObject(K(timer->event), 0) == zk::kWaitObject0) {
+    if (zk::WaitForSingleObject(timer->event.get(), 0) == zk::kWaitObject0) {
         return 1;
     }
     LockGuard guard;
@@ -482,7 +484,7 @@ QelTimerKernelHandle QelTimerGetEventHandle(QelTimerHandle timer) {
         Fail(QELTIMER_E_MODE);
         return nullptr;
     }
-    return timer->event;
+    return timer->event.get();
 }
 
 int QelTimerSetHighResolution(uint32_t milliseconds) {
