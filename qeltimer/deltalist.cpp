@@ -1,3 +1,4 @@
+// The delta list of running timers (see deltalist.h).
 #include "qeltimer/deltalist.h"
 
 namespace qeltimer {

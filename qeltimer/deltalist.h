@@ -3,12 +3,14 @@
 // called under the library lock.
 #pragma once
 
+#include "Platform/kernel/handle.h"
 #include "qeltimer/qeltimer.h"
 
 #include <cstddef>
 #include <cstdint>
 
-// One created timer; allocated zeroed, owned by the caller until QelTimerDestroy.
+// One created timer; allocated zeroed, owned by the caller until QelTimerDestroy. It owns its
+// event (event mode).
 struct QelTimerRecord {
     uint32_t mode;
     QelTimerRecord* prev;
@@ -18,9 +20,9 @@ struct QelTimerRecord {
     uint32_t delta;
     uint32_t period; // 0 for a one-shot timer
     uint32_t due;    // due tick given at the last start
-    QELTIMER_KHANDLE event;
+    zk::UniqueHandle event;
     QelTimerApcRoutine apcRoutine;
-    QELTIMER_KHANDLE apcThread;
+    QelTimerKernelHandle apcThread;
     uintptr_t apcArgument;
 };
 

@@ -1,3 +1,4 @@
+// Scheduling of the timer thread: the highest priority the system grants it.
 #include "qeltimer/priority.h"
 
 #include <pthread.h>

@@ -1,10 +1,13 @@
 // The timer library: the timer records, the delta list served by one timer thread, the
-// resolution request and the diagnostics.
+// resolution request and the diagnostics. Built with QELTIMER_TEST_HOOKS (the qeltimer_testing
+// variant for the tests), it also has the hooks of qeltimer_testhook.h.
 #include "qeltimer/qeltimer.h"
 #include "Platform/kernel/kernel.h"
 #include "qeltimer/deltalist.h"
 #include "qeltimer/priority.h"
+#ifdef QELTIMER_TEST_HOOKS
 #include "qeltimer/qeltimer_testhook.h"
+#endif
 #include "qeltimer/sysclock.h"
 
 #include <pthread.h>
@@ -12,9 +15,11 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
+#include <memory>
+#include <new>
 #include <string>
 #include <thread>
+#include <type_traits>
 
 namespace {
 
@@ -43,16 +48,20 @@ struct Library {
     int32_t lastLateness = 0;
     uint32_t lastWait = kNoLimit;
 
-    // Test hooks.
+#ifdef QELTIMER_TEST_HOOKS
+    // State of the test hooks.
     std::atomic<bool> tickInjected{false};
     std::atomic<uint32_t> injectedTick{0};
     std::atomic<uint64_t> passes{0};
     uint32_t deviceMinimumOverride = 0;
+#endif
 };
 
 // Constant-initialised and trivially destructible: usable from load to unload whatever the order
 // of the other static objects.
 constinit Library g_library;
+// So its handles are closed by hand: a timer thread that did not end at unloading still uses them.
+static_assert(std::is_trivially_destructible_v<Library>);
 
 Library& Lib() {
     return g_library;
@@ -72,16 +81,46 @@ int Fail(uint32_t code) {
     return 0;
 }
 
+// Whether the tick count is the system's (not one injected by a test).
+bool SystemTick() {
+#ifdef QELTIMER_TEST_HOOKS
+    return !Lib().tickInjected.load();
+#else
+    return true;
+#endif
+}
+
 uint32_t Now() {
+#ifdef QELTIMER_TEST_HOOKS
     Library& lib = Lib();
-    return lib.tickInjected.load() ? lib.injectedTick.load() : zk::GetTickCount();
+    if (lib.tickInjected.load()) {
+        return lib.injectedTick.load();
+    }
+#endif
+    return zk::GetTickCount();
+}
+
+// The timer device's minimum period, unless a test replaced it.
+uint32_t DeviceMinimum([[maybe_unused]] const Library& lib, uint32_t systemMinimum) {
+#ifdef QELTIMER_TEST_HOOKS
+    return lib.deviceMinimumOverride != 0 ? lib.deviceMinimumOverride : systemMinimum;
+#else
+    return systemMinimum;
+#endif
+}
+
+// Counts a finished pass of the timer thread (under the lock) for the hook that waits for one.
+void CountPass([[maybe_unused]] Library& lib) {
+#ifdef QELTIMER_TEST_HOOKS
+    lib.passes.fetch_add(1);
+#endif
 }
 
 bool IsTimer(const QelTimerRecord* t) {
     return t != nullptr && t->tag == kTimerTag;
 }
 
-zk::Handle K(QELTIMER_KHANDLE h) {
+zk::Handle K(QelTimerKernelHandle h) {
     return static_cast<zk::Handle>(h);
 }
 
@@ -113,7 +152,7 @@ void ApplyResolution(Library& lib) {
             lib.periodInEffect = 0;
             return;
         }
-        lib.deviceMinimum = lib.deviceMinimumOverride != 0 ? lib.deviceMinimumOverride : minimum;
+        lib.deviceMinimum = DeviceMinimum(lib, minimum);
         lib.deviceMaximum = maximum;
         lib.deviceOpen = true;
     }
@@ -132,7 +171,7 @@ void Fire(Library& lib, QelTimerRecord* t, int32_t lateness) {
     if (IsApc(t)) {
         zk::QueueUserApc(t->apcRoutine, K(t->apcThread), t->apcArgument);
     } else {
-        zk::SetEvent(K(t->event));
+        zk::SetEvent(t->event.get());
     }
     lib.lastLateness = lateness;
 }
@@ -157,10 +196,9 @@ uint32_t TimerThreadBody(void*) {
                      [&lib](QelTimerRecord* t, int32_t lateness) { Fire(lib, t, lateness); });
             wait = WaitUntilHead(lib.list, now);
             lib.lastWait = wait;
-            lib.passes.fetch_add(1);
+            CountPass(lib);
         }
-        const bool systemTick = !lib.tickInjected.load();
-        if (lib.waiter.Wait(lib.quit, lib.wake, now, wait, systemTick) == WaitResult::Quit) {
+        if (lib.waiter.Wait(lib.quit, lib.wake, now, wait, SystemTick()) == WaitResult::Quit) {
             return 0;
         }
     }
@@ -226,8 +264,8 @@ void WakeTimerThreadIf(bool headChanged) {
 }
 
 // Starts (or moves) T; REPLACE gives the APC values of QelTimerStartEx.
-int StartTimer(QELTIMER t, uint32_t milliseconds, bool replace, QelTimerApcRoutine routine,
-               QELTIMER_KHANDLE thread, uintptr_t argument) {
+int StartTimer(QelTimerHandle t, uint32_t milliseconds, bool replace, QelTimerApcRoutine routine,
+               QelTimerKernelHandle thread, uintptr_t argument) {
     Library& lib = Lib();
     if (!IsTimer(t)) {
         return Fail(QELTIMER_E_HANDLE);
@@ -272,7 +310,7 @@ bool StopLocked(Library& lib, QelTimerRecord* t) {
         Unlink(lib.list, t);
     }
     if (!IsApc(t)) {
-        zk::ResetEvent(K(t->event));
+        zk::ResetEvent(t->event.get());
     }
     return wasHead;
 }
@@ -289,7 +327,7 @@ uint32_t QelTimerSupportedModes(void) {
     return QELTIMER_SUPPORTED_MODES;
 }
 
-int QelTimerCheckValid(QELTIMER timer) {
+int QelTimerCheckValid(QelTimerHandle timer) {
     if (!IsTimer(timer)) {
         return Fail(QELTIMER_E_HANDLE);
     }
@@ -299,7 +337,7 @@ int QelTimerCheckValid(QELTIMER timer) {
     return 1;
 }
 
-QELTIMER QelTimerCreate(uint32_t mode) {
+QelTimerHandle QelTimerCreate(uint32_t mode) {
     if (mode != 0 && mode != QELTIMER_MODE_PERIODIC) {
         Fail(QELTIMER_E_MODE);
         return nullptr;
@@ -307,8 +345,8 @@ QELTIMER QelTimerCreate(uint32_t mode) {
     return QelTimerCreateEx(mode, nullptr, nullptr, 0);
 }
 
-QELTIMER QelTimerCreateEx(uint32_t mode, QelTimerApcRoutine apcRoutine, QELTIMER_KHANDLE apcThread,
-                          uintptr_t apcArgument) {
+QelTimerHandle QelTimerCreateEx(uint32_t mode, QelTimerApcRoutine apcRoutine,
+                                QelTimerKernelHandle apcThread, uintptr_t apcArgument) {
     Library& lib = Lib();
     if ((mode & ~QELTIMER_SUPPORTED_MODES) != 0) {
         Fail(QELTIMER_E_MODE);
@@ -318,7 +356,7 @@ QELTIMER QelTimerCreateEx(uint32_t mode, QelTimerApcRoutine apcRoutine, QELTIMER
         Fail(QELTIMER_E_NOT_INIT);
         return nullptr;
     }
-    auto* t = static_cast<QelTimerRecord*>(std::calloc(1, sizeof(QelTimerRecord)));
+    std::unique_ptr<QelTimerRecord> t(new (std::nothrow) QelTimerRecord());
     if (t == nullptr) {
         Fail(QELTIMER_E_RESOURCES);
         return nullptr;
@@ -329,9 +367,8 @@ QELTIMER QelTimerCreateEx(uint32_t mode, QelTimerApcRoutine apcRoutine, QELTIMER
         t->apcThread = apcThread;
         t->apcArgument = apcArgument;
     } else {
-        t->event = zk::CreateEvent(false, false);
-        if (t->event == nullptr) {
-            std::free(t);
+        t->event.reset(zk::CreateEvent(false, false));
+        if (!t->event) {
             Fail(QELTIMER_E_RESOURCES);
             return nullptr;
         }
@@ -339,10 +376,10 @@ QELTIMER QelTimerCreateEx(uint32_t mode, QelTimerApcRoutine apcRoutine, QELTIMER
     t->tag = kTimerTag;
     LockGuard guard;
     ++lib.recordCount;
-    return t;
+    return t.release();
 }
 
-int QelTimerDestroy(QELTIMER timer) {
+int QelTimerDestroy(QelTimerHandle timer) {
     Library& lib = Lib();
     if (!IsTimer(timer)) {
         return Fail(QELTIMER_E_HANDLE);
@@ -357,21 +394,20 @@ int QelTimerDestroy(QELTIMER timer) {
         timer->tag = 0;
     }
     WakeTimerThreadIf(wasHead);
-    CloseIfOpen(timer->event);
-    std::free(timer);
+    delete timer; // closes its event
     return 1;
 }
 
-int QelTimerStart(QELTIMER timer, uint32_t milliseconds) {
+int QelTimerStart(QelTimerHandle timer, uint32_t milliseconds) {
     return StartTimer(timer, milliseconds, false, nullptr, nullptr, 0);
 }
 
-int QelTimerStartEx(QELTIMER timer, uint32_t milliseconds, QelTimerApcRoutine apcRoutine,
-                    QELTIMER_KHANDLE apcThread, uintptr_t apcArgument) {
+int QelTimerStartEx(QelTimerHandle timer, uint32_t milliseconds, QelTimerApcRoutine apcRoutine,
+                    QelTimerKernelHandle apcThread, uintptr_t apcArgument) {
     return StartTimer(timer, milliseconds, true, apcRoutine, apcThread, apcArgument);
 }
 
-int QelTimerStop(QELTIMER timer) {
+int QelTimerStop(QelTimerHandle timer) {
     Library& lib = Lib();
     if (!IsTimer(timer)) {
         return Fail(QELTIMER_E_HANDLE);
@@ -388,7 +424,7 @@ int QelTimerStop(QELTIMER timer) {
     return 1;
 }
 
-int QelTimerStopMultiple(const QELTIMER* timers, uint32_t count) {
+int QelTimerStopMultiple(const QelTimerHandle* timers, uint32_t count) {
     Library& lib = Lib();
     for (uint32_t i = 0; i < count; ++i) {
         if (timers == nullptr || !IsTimer(timers[i])) {
@@ -416,7 +452,7 @@ int QelTimerStopMultiple(const QELTIMER* timers, uint32_t count) {
     return 1;
 }
 
-int QelTimerTestRunning(QELTIMER timer) {
+int QelTimerTestRunning(QelTimerHandle timer) {
     if (!IsTimer(timer)) {
         return Fail(QELTIMER_E_HANDLE);
     }
@@ -424,7 +460,7 @@ int QelTimerTestRunning(QELTIMER timer) {
     return timer->running ? 1 : Fail(QELTIMER_E_NOT_RUNNING);
 }
 
-int QelTimerTestElapsed(QELTIMER timer) {
+int QelTimerTestElapsed(QelTimerHandle timer) {
     if (!IsTimer(timer)) {
         return Fail(QELTIMER_E_HANDLE);
     }
@@ -432,14 +468,14 @@ int QelTimerTestElapsed(QELTIMER timer) {
         return Fail(QELTIMER_E_MODE);
     }
     // The signal is looked at first: a one-shot timer that has fired is no longer running.
-    if (zk::WaitForSingleObject(K(timer->event), 0) == zk::kWaitObject0) {
+    if (zk::WaitForSingleObject(timer->event.get(), 0) == zk::kWaitObject0) {
         return 1;
     }
     LockGuard guard;
     return Fail(timer->running ? QELTIMER_E_NOT_ELAPSED : QELTIMER_E_NOT_RUNNING);
 }
 
-QELTIMER_KHANDLE QelTimerGetEventHandle(QELTIMER timer) {
+QelTimerKernelHandle QelTimerGetEventHandle(QelTimerHandle timer) {
     if (!IsTimer(timer)) {
         Fail(QELTIMER_E_HANDLE);
         return nullptr;
@@ -448,7 +484,7 @@ QELTIMER_KHANDLE QelTimerGetEventHandle(QELTIMER timer) {
         Fail(QELTIMER_E_MODE);
         return nullptr;
     }
-    return timer->event;
+    return timer->event.get();
 }
 
 int QelTimerSetHighResolution(uint32_t milliseconds) {
@@ -492,6 +528,7 @@ void QelTimerDiagTimeOuts(uint32_t* outCount, int32_t* outLastLateness, uint32_t
     }
 }
 
+#ifdef QELTIMER_TEST_HOOKS
 void QelTimerHookSetTick(int injected, uint32_t tick) {
     Library& lib = Lib();
     lib.injectedTick.store(tick);
@@ -542,5 +579,6 @@ const char* QelTimerHookThreadPriority(void) {
     QelTimerHookRunPass();
     return Lib().priority;
 }
+#endif // QELTIMER_TEST_HOOKS
 
 } // extern "C"

@@ -8,7 +8,8 @@
  * the QELTIMER_E_... codes in the calling thread's last-error value of the kernel layer.
  * Ticks are the kernel layer's 32-bit millisecond tick count; due times are compared on the signed
  * difference of two ticks, so the counter may wrap. */
-#pragma once
+#ifndef QELTIMER_QELTIMER_H
+#define QELTIMER_QELTIMER_H
 
 #include <stdint.h>
 
@@ -23,9 +24,9 @@ extern "C" {
 #endif
 
 /* Opaque timer handle. */
-typedef struct QelTimerRecord* QELTIMER;
+typedef struct QelTimerRecord* QelTimerHandle;
 /* A kernel layer object handle (the timer's event, the APC target thread). */
-typedef void* QELTIMER_KHANDLE;
+typedef void* QelTimerKernelHandle;
 /* An APC routine; it receives the timer's APC argument. */
 typedef void (*QelTimerApcRoutine)(uintptr_t argument);
 
@@ -51,40 +52,40 @@ QELTIMER_API uint32_t QelTimerDLLVersion(void);
 /* The union of the mode bits, 0x8000001. */
 QELTIMER_API uint32_t QelTimerSupportedModes(void);
 /* 1 when TIMER is a timer record and the timer thread exists. */
-QELTIMER_API int QelTimerCheckValid(QELTIMER timer);
+QELTIMER_API int QelTimerCheckValid(QelTimerHandle timer);
 
 /* An event-mode timer: MODE 0 one-shot, 1 periodic. */
-QELTIMER_API QELTIMER QelTimerCreate(uint32_t mode);
+QELTIMER_API QelTimerHandle QelTimerCreate(uint32_t mode);
 /* A timer with any mode bits of 0x8000001. In APC mode the routine (may still be null), target
  * thread and argument are stored; in event mode they are ignored and an auto-reset event, not
  * set, is created. */
-QELTIMER_API QELTIMER QelTimerCreateEx(uint32_t mode, QelTimerApcRoutine apcRoutine,
-                                       QELTIMER_KHANDLE apcThread, uintptr_t apcArgument);
+QELTIMER_API QelTimerHandle QelTimerCreateEx(uint32_t mode, QelTimerApcRoutine apcRoutine,
+                                             QelTimerKernelHandle apcThread, uintptr_t apcArgument);
 /* Stops the timer if it runs, closes its event and frees the record. */
-QELTIMER_API int QelTimerDestroy(QELTIMER timer);
+QELTIMER_API int QelTimerDestroy(QelTimerHandle timer);
 
 /* Due tick = tick now + MILLISECONDS (1 to 0x7FFFFFFF); a periodic timer is due again every
  * MILLISECONDS after that. A running timer is moved. */
-QELTIMER_API int QelTimerStart(QELTIMER timer, uint32_t milliseconds);
+QELTIMER_API int QelTimerStart(QelTimerHandle timer, uint32_t milliseconds);
 /* As QelTimerStart; in APC mode the routine, thread and argument are replaced first and the
  * routine must be present. */
-QELTIMER_API int QelTimerStartEx(QELTIMER timer, uint32_t milliseconds,
-                                 QelTimerApcRoutine apcRoutine, QELTIMER_KHANDLE apcThread,
+QELTIMER_API int QelTimerStartEx(QelTimerHandle timer, uint32_t milliseconds,
+                                 QelTimerApcRoutine apcRoutine, QelTimerKernelHandle apcThread,
                                  uintptr_t apcArgument);
 /* Takes a running timer out of the list; in event mode a signal not yet consumed is withdrawn.
  * A timer that is not running (a one-shot timer that has fired) fails with
  * QELTIMER_E_NOT_RUNNING and keeps its event. */
-QELTIMER_API int QelTimerStop(QELTIMER timer);
+QELTIMER_API int QelTimerStop(QelTimerHandle timer);
 /* Stops COUNT timers in one locked step; fails with QELTIMER_E_NOT_RUNNING when none runs. */
-QELTIMER_API int QelTimerStopMultiple(const QELTIMER* timers, uint32_t count);
+QELTIMER_API int QelTimerStopMultiple(const QelTimerHandle* timers, uint32_t count);
 
 /* 1 while the timer is in the list. */
-QELTIMER_API int QelTimerTestRunning(QELTIMER timer);
+QELTIMER_API int QelTimerTestRunning(QelTimerHandle timer);
 /* Event mode: polls the timer's event without waiting and consumes the signal; 1 when it was
  * set. Otherwise fails with QELTIMER_E_NOT_RUNNING (timer idle) or QELTIMER_E_NOT_ELAPSED. */
-QELTIMER_API int QelTimerTestElapsed(QELTIMER timer);
+QELTIMER_API int QelTimerTestElapsed(QelTimerHandle timer);
 /* The auto-reset event of an event-mode timer. */
-QELTIMER_API QELTIMER_KHANDLE QelTimerGetEventHandle(QELTIMER timer);
+QELTIMER_API QelTimerKernelHandle QelTimerGetEventHandle(QelTimerHandle timer);
 
 /* Requests a system timer period of MILLISECONDS (raised to the device minimum); takes effect at
  * the timer thread's next pass. 0 is ignored. */
@@ -101,3 +102,5 @@ QELTIMER_API void QelTimerDiagTimeOuts(uint32_t* outCount, int32_t* outLastLaten
 #ifdef __cplusplus
 }
 #endif
+
+#endif /* QELTIMER_QELTIMER_H */

@@ -1,6 +1,7 @@
 /* Test-only hooks of qeltimer. They let tests drive the timer thread with a tick count of their
  * own and see the resolution state; a program never calls them. */
-#pragma once
+#ifndef QELTIMER_QELTIMER_TESTHOOK_H
+#define QELTIMER_QELTIMER_TESTHOOK_H
 
 #include "qeltimer/qeltimer.h"
 
@@ -25,3 +26,5 @@ QELTIMER_API const char* QelTimerHookThreadPriority(void);
 #ifdef __cplusplus
 }
 #endif
+
+#endif /* QELTIMER_QELTIMER_TESTHOOK_H */

@@ -1,3 +1,4 @@
+// The timer thread's wait that ends at the start of a given tick, and the timer device.
 #include "qeltimer/sysclock.h"
 
 #include <poll.h>

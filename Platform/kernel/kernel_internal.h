@@ -187,8 +187,15 @@ void Release(KernelObject* o);
 // Sets the last error and returns false / null / the given value.
 bool Fail(uint32_t code);
 bool Valid(Handle h);
+// H as a thread object, or null when it is not one (kernel_threads.cpp).
+ThreadState* AsThread(Handle h);
 
-// Private events and mutexes (kernel.cpp).
+// The wait behind every wait call (kernel_wait.cpp).
+uint32_t WaitImpl(uint32_t count, const Handle* handles, uint32_t milliseconds, uint32_t flags);
+// Runs the APCs queued for T, in order (kernel_messages.cpp).
+void RunApcs(ThreadState* t);
+
+// Private events and mutexes (kernel_sync_objects.cpp).
 Handle CreatePrivateEvent(bool manualReset, bool initialState);
 Handle CreatePrivateMutex(bool initialOwner);
 bool SetPrivateEvent(Event* e);

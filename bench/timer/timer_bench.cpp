@@ -9,10 +9,11 @@
 // instead of 0.5 s.
 #include "Platform/kernel/kernel.h"
 #include "qeltimer/qeltimer.h"
-#include "qeltimer/qeltimer_testhook.h"
 
 #include <benchmark/benchmark.h>
 
+#include <sched.h>
+#include <sys/resource.h>
 #include <sys/timerfd.h>
 #include <time.h>
 #include <unistd.h>
@@ -20,7 +21,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -68,14 +72,14 @@ struct Lateness {
 // Both sides: a one-shot timer for MS milliseconds starting at tick NOW; returns the due instant
 // and blocks until it fires.
 struct QelSide {
-    QELTIMER timer = QelTimerCreate(0);
-    QELTIMER periodic = QelTimerCreate(1);
+    QelTimerHandle timer = QelTimerCreate(0);
+    QelTimerHandle periodic = QelTimerCreate(1);
     ~QelSide() {
         QelTimerDestroy(timer);
         QelTimerDestroy(periodic);
     }
     // Starts T and returns its due tick; false when the tick count moved during the call.
-    static bool Start(QELTIMER t, uint32_t ms, uint32_t& due) {
+    static bool Start(QelTimerHandle t, uint32_t ms, uint32_t& due) {
         const uint32_t before = zk::GetTickCount();
         QelTimerStart(t, ms);
         due = before + ms;
@@ -183,18 +187,18 @@ template <class Side> void BM_PeriodicLateness(benchmark::State& state) {
 void BM_StartStopQel(benchmark::State& state) {
     std::mt19937 random(1);
     std::uniform_int_distribution<uint32_t> due(3600000, 7200000);
-    std::vector<QELTIMER> others(static_cast<size_t>(state.range(0)));
-    for (QELTIMER& t : others) {
+    std::vector<QelTimerHandle> others(static_cast<size_t>(state.range(0)));
+    for (QelTimerHandle& t : others) {
         t = QelTimerCreate(0);
         QelTimerStart(t, due(random));
     }
-    QELTIMER t = QelTimerCreate(0);
+    QelTimerHandle t = QelTimerCreate(0);
     for (auto _ : state) {
         QelTimerStart(t, due(random));
         QelTimerStop(t);
     }
     QelTimerDestroy(t);
-    for (QELTIMER o : others) {
+    for (QelTimerHandle o : others) {
         QelTimerDestroy(o);
     }
 }
@@ -226,6 +230,34 @@ BENCHMARK_TEMPLATE(BM_PeriodicLateness, TimerfdSide)
 BENCHMARK(BM_StartStopQel)->Name("StartStop/qeltimer")->Arg(1)->Arg(100)->Arg(10000);
 BENCHMARK(BM_StartStopTimerfd)->Name("StartStop/timerfd")->Arg(1)->Arg(100)->Arg(10000);
 
+// How the library's timer thread is scheduled, e.g. "SCHED_FIFO 99", read from the system once
+// a timer has fired (the thread sets its priority before its first pass).
+std::string TimerThreadScheduling() {
+    QelTimerHandle t = QelTimerCreate(0);
+    if (t == nullptr || QelTimerStart(t, 1) == 0 ||
+        zk::WaitForSingleObject(static_cast<zk::Handle>(QelTimerGetEventHandle(t)), 5000) !=
+            zk::kWaitObject0) {
+        return "unknown";
+    }
+    QelTimerDestroy(t);
+    for (const auto& e : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(e.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        if (name != "qeltimer") {
+            continue;
+        }
+        const auto tid = static_cast<pid_t>(std::stol(e.path().filename().string()));
+        sched_param param{};
+        if (sched_getscheduler(tid) == SCHED_FIFO && sched_getparam(tid, &param) == 0) {
+            return "SCHED_FIFO " + std::to_string(param.sched_priority);
+        }
+        return "SCHED_OTHER nice " +
+               std::to_string(getpriority(PRIO_PROCESS, static_cast<id_t>(tid)));
+    }
+    return "unknown";
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -238,7 +270,7 @@ int main(int argc, char** argv) {
         }
     }
     int count = static_cast<int>(args.size());
-    benchmark::AddCustomContext("qeltimer thread", QelTimerHookThreadPriority());
+    benchmark::AddCustomContext("qeltimer thread", TimerThreadScheduling());
     benchmark::Initialize(&count, args.data());
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

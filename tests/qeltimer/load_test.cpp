@@ -85,18 +85,36 @@ std::vector<std::string> ExportedSymbols(const char* path) {
     return names;
 }
 
-TEST(TimerLibraryLoad, ExportsOnlyItsOwnFunctions) {
-    const std::vector<std::string> names = ExportedSymbols(QELTIMER_LIBRARY_PATH);
+struct ExportCase {
+    const char* path;
+    size_t hooks; // exported QelTimerHook* functions
+};
+
+class TimerLibraryExports : public ::testing::TestWithParam<ExportCase> {};
+
+// The production library exports the functions of qeltimer.h and the kernel layer's root, and no
+// test hook; the test variant exports the five hooks of qeltimer_testhook.h as well.
+TEST_P(TimerLibraryExports, OnlyItsOwnFunctions) {
+    const ExportCase c = GetParam();
+    const std::vector<std::string> names = ExportedSymbols(c.path);
     size_t own = 0;
+    size_t hooks = 0;
     for (const std::string& name : names) {
-        if (name.rfind("QelTimer", 0) == 0) {
+        if (name.rfind("QelTimerHook", 0) == 0) {
+            ++hooks;
+        } else if (name.rfind("QelTimer", 0) == 0) {
             ++own;
         } else {
-            EXPECT_EQ(name, "zorvik_kernel_root_v1") << "exported by the timer library";
+            EXPECT_EQ(name, "zorvik_kernel_root_v1") << "exported by " << c.path;
         }
     }
     EXPECT_GE(own, 16u); // the sixteen functions of qeltimer.h at least
+    EXPECT_EQ(hooks, c.hooks) << c.path;
 }
+
+INSTANTIATE_TEST_SUITE_P(Variants, TimerLibraryExports,
+                         ::testing::Values(ExportCase{QELTIMER_LIBRARY_PATH, 0},
+                                           ExportCase{QELTIMER_TESTING_LIBRARY_PATH, 5}));
 
 TEST(TimerLibraryLoad, LoadStartsAndUnloadStopsTheTimerThread) {
     // This executable's copy of the kernel layer sets up the shared state first, so nothing of
@@ -114,7 +132,7 @@ TEST(TimerLibraryLoad, LoadStartsAndUnloadStopsTheTimerThread) {
         reinterpret_cast<decltype(&QelTimerGetEventHandle)>(dlsym(lib, "QelTimerGetEventHandle"));
     auto destroy = reinterpret_cast<decltype(&QelTimerDestroy)>(dlsym(lib, "QelTimerDestroy"));
     ASSERT_TRUE(create && start && handle && destroy);
-    QELTIMER t = create(0);
+    QelTimerHandle t = create(0);
     ASSERT_NE(t, nullptr);
     ASSERT_EQ(start(t, 10), 1);
     EXPECT_EQ(zk::WaitForSingleObject(static_cast<zk::Handle>(handle(t)), 10000), zk::kWaitObject0);

@@ -1,6 +1,7 @@
 // The timer library through its exported functions. Most tests drive the timer thread with an
 // injected tick count, so firing is exact and independent of the machine's load; a few use the
 // real tick count with generous limits.
+#include "Platform/kernel/handle.h"
 #include "Platform/kernel/kernel.h"
 #include "qeltimer/qeltimer.h"
 #include "qeltimer/qeltimer_testhook.h"
@@ -31,36 +32,33 @@ std::vector<uintptr_t> TakeApcs() {
     return calls;
 }
 
-zk::Handle Kernel(QELTIMER_KHANDLE h) {
+zk::Handle Kernel(QelTimerKernelHandle h) {
     return static_cast<zk::Handle>(h);
 }
 
 // Waits up to MS milliseconds for the event; consumes the signal.
-bool WaitSignalled(QELTIMER_KHANDLE event, uint32_t ms) {
+bool WaitSignalled(QelTimerKernelHandle event, uint32_t ms) {
     return zk::WaitForSingleObject(Kernel(event), ms) == zk::kWaitObject0;
 }
 
 // A handle of the calling thread for APCs, open until the thread ends.
-QELTIMER_KHANDLE CurrentThread() {
-    thread_local struct Own {
-        zk::Handle h = zk::OpenCurrentThread();
-        ~Own() { zk::CloseHandle(h); }
-    } own;
-    return own.h;
+QelTimerKernelHandle CurrentThread() {
+    thread_local zk::UniqueHandle own(zk::OpenCurrentThread());
+    return own.get();
 }
 
 // Timers made by a test, destroyed at its end; the tick count is the test's own.
 class TimerTest : public ::testing::Test {
 protected:
     static constexpr uint32_t kBase = 1000;
-    std::vector<QELTIMER> timers;
+    std::vector<QelTimerHandle> timers;
 
     void SetUp() override {
         g_apcCalls.clear();
         SetTick(kBase);
     }
     void TearDown() override {
-        for (QELTIMER t : timers) {
+        for (QelTimerHandle t : timers) {
             EXPECT_EQ(QelTimerDestroy(t), 1);
         }
         TakeApcs();
@@ -73,20 +71,20 @@ protected:
         ASSERT_EQ(QelTimerHookRunPass(), 1);
     }
 
-    QELTIMER Make(uint32_t mode) {
-        QELTIMER t = QelTimerCreate(mode);
+    QelTimerHandle Make(uint32_t mode) {
+        QelTimerHandle t = QelTimerCreate(mode);
         EXPECT_NE(t, nullptr);
         timers.push_back(t);
         return t;
     }
-    QELTIMER MakeApc(uint32_t mode, uintptr_t argument) {
-        QELTIMER t =
+    QelTimerHandle MakeApc(uint32_t mode, uintptr_t argument) {
+        QelTimerHandle t =
             QelTimerCreateEx(mode | QELTIMER_MODE_APC, RecordApc, CurrentThread(), argument);
         EXPECT_NE(t, nullptr);
         timers.push_back(t);
         return t;
     }
-    static bool Signalled(QELTIMER t, uint32_t ms = 0) {
+    static bool Signalled(QelTimerHandle t, uint32_t ms = 0) {
         return WaitSignalled(QelTimerGetEventHandle(t), ms);
     }
 };
@@ -102,7 +100,7 @@ protected:
 TEST_F(TimerTest, VersionModesAndValidity) {
     EXPECT_EQ(QelTimerDLLVersion(), 0x2501u);
     EXPECT_EQ(QelTimerSupportedModes(), 0x8000001u);
-    QELTIMER t = Make(0);
+    QelTimerHandle t = Make(0);
     EXPECT_EQ(QelTimerCheckValid(t), 1);
     EXPECT_FAILS_WITH(QelTimerCheckValid(nullptr), QELTIMER_E_HANDLE);
 }
@@ -112,7 +110,7 @@ TEST_F(TimerTest, RefusesBadModesTimesAndHandles) {
     EXPECT_FAILS_WITH(QelTimerCreate(QELTIMER_MODE_APC), QELTIMER_E_MODE);
     EXPECT_FAILS_WITH(QelTimerCreateEx(0x10, nullptr, nullptr, 0), QELTIMER_E_MODE);
 
-    QELTIMER t = Make(1);
+    QelTimerHandle t = Make(1);
     for (uint32_t ms : {0u, 0x80000000u, 0xFFFFFFFFu}) {
         EXPECT_FAILS_WITH(QelTimerStart(t, ms), QELTIMER_E_TIME);
     }
@@ -122,8 +120,8 @@ TEST_F(TimerTest, RefusesBadModesTimesAndHandles) {
 
     // A record that is not a timer, and no record at all.
     alignas(QelTimerRecord*) unsigned char notATimer[128] = {};
-    auto* fake = reinterpret_cast<QELTIMER>(notATimer);
-    for (QELTIMER h : {static_cast<QELTIMER>(nullptr), fake}) {
+    auto* fake = reinterpret_cast<QelTimerHandle>(notATimer);
+    for (QelTimerHandle h : {static_cast<QelTimerHandle>(nullptr), fake}) {
         EXPECT_FAILS_WITH(QelTimerStart(h, 10), QELTIMER_E_HANDLE);
         EXPECT_FAILS_WITH(QelTimerStop(h), QELTIMER_E_HANDLE);
         EXPECT_FAILS_WITH(QelTimerTestRunning(h), QELTIMER_E_HANDLE);
@@ -131,13 +129,13 @@ TEST_F(TimerTest, RefusesBadModesTimesAndHandles) {
         EXPECT_FAILS_WITH(QelTimerGetEventHandle(h), QELTIMER_E_HANDLE);
         EXPECT_FAILS_WITH(QelTimerDestroy(h), QELTIMER_E_HANDLE);
     }
-    const QELTIMER some[] = {t, fake};
+    const QelTimerHandle some[] = {t, fake};
     EXPECT_FAILS_WITH(QelTimerStopMultiple(some, 2), QELTIMER_E_HANDLE);
     EXPECT_EQ(QelTimerTestRunning(t), 1); // nothing was stopped
 }
 
 TEST_F(TimerTest, ApcModeNeedsARoutineAndHasNoEvent) {
-    QELTIMER t = QelTimerCreateEx(QELTIMER_MODE_APC, nullptr, nullptr, 0);
+    QelTimerHandle t = QelTimerCreateEx(QELTIMER_MODE_APC, nullptr, nullptr, 0);
     ASSERT_NE(t, nullptr);
     timers.push_back(t);
     EXPECT_FAILS_WITH(QelTimerStart(t, 10), QELTIMER_E_APC_ROUTINE);
@@ -148,14 +146,14 @@ TEST_F(TimerTest, ApcModeNeedsARoutineAndHasNoEvent) {
     EXPECT_EQ(TakeApcs(), (std::vector<uintptr_t>{7}));
     // StartEx replaces the values; an event-mode timer ignores them.
     EXPECT_FAILS_WITH(QelTimerStartEx(t, 10, nullptr, nullptr, 0), QELTIMER_E_APC_ROUTINE);
-    QELTIMER e = Make(0);
+    QelTimerHandle e = Make(0);
     EXPECT_EQ(QelTimerStartEx(e, 10, nullptr, nullptr, 0), 1);
 }
 
 TEST_F(TimerTest, EqualDueTicksFireInReverseStartOrder) {
-    QELTIMER a = MakeApc(0, 1);
-    QELTIMER b = MakeApc(0, 2);
-    QELTIMER c = MakeApc(0, 3);
+    QelTimerHandle a = MakeApc(0, 1);
+    QelTimerHandle b = MakeApc(0, 2);
+    QelTimerHandle c = MakeApc(0, 3);
     ASSERT_EQ(QelTimerStart(a, 20), 1);
     ASSERT_EQ(QelTimerStart(b, 20), 1);
     ASSERT_EQ(QelTimerStart(c, 10), 1);
@@ -164,8 +162,8 @@ TEST_F(TimerTest, EqualDueTicksFireInReverseStartOrder) {
 }
 
 TEST_F(TimerTest, RestartMovesARunningTimerAndKeepsOneEntry) {
-    QELTIMER t = MakeApc(0, 1);
-    QELTIMER other = MakeApc(0, 2);
+    QelTimerHandle t = MakeApc(0, 1);
+    QelTimerHandle other = MakeApc(0, 2);
     ASSERT_EQ(QelTimerStart(other, 50), 1);
     ASSERT_EQ(QelTimerStart(t, 10), 1);
     ASSERT_EQ(QelTimerStart(t, 100), 1);
@@ -185,8 +183,8 @@ TEST_F(TimerTest, RestartMovesARunningTimerAndKeepsOneEntry) {
 // A timer started for the longest time while the head is overdue (the thread has not served it
 // yet) goes behind the head; the head still fires.
 TEST_F(TimerTest, LongestStartDoesNotOvertakeAnOverdueHead) {
-    QELTIMER head = MakeApc(0, 1);
-    QELTIMER longest = MakeApc(0, 2);
+    QelTimerHandle head = MakeApc(0, 1);
+    QelTimerHandle longest = MakeApc(0, 2);
     ASSERT_EQ(QelTimerStart(head, 1000), 1); // the thread now waits about a second
     QelTimerHookSetTick(1, kBase + 1005);    // overdue, not yet served
     ASSERT_EQ(QelTimerStart(longest, 0x7FFFFFFFu), 1);
@@ -200,7 +198,7 @@ TEST_F(TimerTest, LongestStartDoesNotOvertakeAnOverdueHead) {
 
 // A 10 ms periodic timer whose thread is held up for 35 ms.
 TEST_F(TimerTest, PeriodicTimerFiresMissedPeriodsBackToBackAndStaysInPhase) {
-    QELTIMER t = MakeApc(QELTIMER_MODE_PERIODIC, 5);
+    QelTimerHandle t = MakeApc(QELTIMER_MODE_PERIODIC, 5);
     ASSERT_EQ(QelTimerStart(t, 10), 1);
     SetTick(kBase + 35);
     EXPECT_EQ(TakeApcs(), (std::vector<uintptr_t>{5, 5, 5}));
@@ -217,8 +215,8 @@ TEST_F(TimerTest, PeriodicTimerFiresMissedPeriodsBackToBackAndStaysInPhase) {
 }
 
 TEST_F(TimerTest, StopWithdrawsTheSignalOfARunningTimerOnly) {
-    QELTIMER periodic = Make(1);
-    QELTIMER oneShot = Make(0);
+    QelTimerHandle periodic = Make(1);
+    QelTimerHandle oneShot = Make(0);
     ASSERT_EQ(QelTimerStart(periodic, 10), 1);
     ASSERT_EQ(QelTimerStart(oneShot, 10), 1);
     SetTick(kBase + 10);
@@ -233,10 +231,10 @@ TEST_F(TimerTest, StopWithdrawsTheSignalOfARunningTimerOnly) {
 }
 
 TEST_F(TimerTest, StopMultipleStopsInOneStep) {
-    QELTIMER a = Make(1);
-    QELTIMER b = Make(1);
-    QELTIMER idle = Make(0);
-    const QELTIMER all[] = {a, b, idle};
+    QelTimerHandle a = Make(1);
+    QelTimerHandle b = Make(1);
+    QelTimerHandle idle = Make(0);
+    const QelTimerHandle all[] = {a, b, idle};
     EXPECT_FAILS_WITH(QelTimerStopMultiple(all, 3), QELTIMER_E_NOT_RUNNING);
     EXPECT_FAILS_WITH(QelTimerStopMultiple(all, 0), QELTIMER_E_NOT_RUNNING);
     ASSERT_EQ(QelTimerStart(a, 10), 1);
@@ -251,8 +249,8 @@ TEST_F(TimerTest, StopMultipleStopsInOneStep) {
 }
 
 TEST_F(TimerTest, TestElapsedConsumesTheSignal) {
-    QELTIMER periodic = Make(1);
-    QELTIMER oneShot = Make(0);
+    QelTimerHandle periodic = Make(1);
+    QelTimerHandle oneShot = Make(0);
     EXPECT_FAILS_WITH(QelTimerTestElapsed(oneShot), QELTIMER_E_NOT_RUNNING);
     ASSERT_EQ(QelTimerStart(periodic, 10), 1);
     ASSERT_EQ(QelTimerStart(oneShot, 15), 1);
@@ -267,8 +265,8 @@ TEST_F(TimerTest, TestElapsedConsumesTheSignal) {
 
 TEST_F(TimerTest, DueTicksAcrossTheWrapOfTheTickCount) {
     SetTick(0xFFFFFFF0u);
-    QELTIMER late = MakeApc(0, 1);
-    QELTIMER early = MakeApc(QELTIMER_MODE_PERIODIC, 2);
+    QelTimerHandle late = MakeApc(0, 1);
+    QelTimerHandle early = MakeApc(QELTIMER_MODE_PERIODIC, 2);
     ASSERT_EQ(QelTimerStart(late, 0x20), 1);  // due 0x10
     ASSERT_EQ(QelTimerStart(early, 0x0C), 1); // due 0xFFFFFFFC, then 0x08, 0x14
     SetTick(0xFFFFFFFFu);
@@ -313,7 +311,7 @@ TEST_F(TimerTest, ResolutionRequestIsRaisedToTheDeviceMinimumAndWithdrawn) {
 TEST_F(TimerTest, DiagnosticsCountTheRecords) {
     uint32_t before = 0;
     QelTimerDiagTimeOuts(&before, nullptr, nullptr);
-    QELTIMER t = QelTimerCreate(0);
+    QelTimerHandle t = QelTimerCreate(0);
     uint32_t count = 0;
     QelTimerDiagTimeOuts(&count, nullptr, nullptr);
     EXPECT_EQ(count, before + 1);
@@ -330,7 +328,7 @@ protected:
 };
 
 TEST_F(RealTimeTimerTest, EventIsSetWhenDueAndNotBefore) {
-    QELTIMER t = QelTimerCreate(0);
+    QelTimerHandle t = QelTimerCreate(0);
     ASSERT_NE(t, nullptr);
     const uint32_t start = zk::GetTickCount();
     ASSERT_EQ(QelTimerStart(t, 30), 1);
@@ -342,7 +340,7 @@ TEST_F(RealTimeTimerTest, EventIsSetWhenDueAndNotBefore) {
 // The system tick count wraps while the timer runs.
 TEST_F(RealTimeTimerTest, FiresAcrossTheWrapOfTheSystemTickCount) {
     zk::SetTickOffset(0xFFFFFF80u - zk::GetTickCount()); // 128 ms before the wrap
-    QELTIMER t = QelTimerCreate(0);
+    QelTimerHandle t = QelTimerCreate(0);
     ASSERT_NE(t, nullptr);
     const uint32_t start = zk::GetTickCount();
     ASSERT_GE(start, 0xFFFFFF80u);
@@ -355,7 +353,7 @@ TEST_F(RealTimeTimerTest, FiresAcrossTheWrapOfTheSystemTickCount) {
 
 // The head timer restarted earlier stays head; the timer thread must still be woken for it.
 TEST_F(RealTimeTimerTest, RestartingTheHeadEarlierWakesTheTimerThread) {
-    QELTIMER t = QelTimerCreate(0);
+    QelTimerHandle t = QelTimerCreate(0);
     ASSERT_NE(t, nullptr);
     ASSERT_EQ(QelTimerStart(t, 60000), 1);
     ASSERT_EQ(QelTimerHookRunPass(), 1); // the thread now sleeps for a minute
@@ -365,7 +363,7 @@ TEST_F(RealTimeTimerTest, RestartingTheHeadEarlierWakesTheTimerThread) {
 }
 
 TEST_F(RealTimeTimerTest, ApcRunsOnTheNamedThreadInItsAlertableWait) {
-    std::atomic<QELTIMER_KHANDLE> target{nullptr};
+    std::atomic<QelTimerKernelHandle> target{nullptr};
     std::atomic<bool> ranOnTarget{false};
     static thread_local bool onTarget = false;
     static std::atomic<bool>* seen = nullptr;
@@ -380,7 +378,7 @@ TEST_F(RealTimeTimerTest, ApcRunsOnTheNamedThreadInItsAlertableWait) {
     while (target.load() == nullptr) {
         std::this_thread::yield();
     }
-    QELTIMER t = QelTimerCreateEx(
+    QelTimerHandle t = QelTimerCreateEx(
         QELTIMER_MODE_APC, [](uintptr_t argument) { seen->store(onTarget && argument == 42); },
         target.load(), 42);
     ASSERT_NE(t, nullptr);
@@ -404,14 +402,14 @@ TEST_F(RealTimeTimerTest, StartStopAndDestroyFromSeveralThreads) {
             return QelTimerCreateEx(
                 modes[slot], [](uintptr_t) {}, CurrentThread(), slot);
         };
-        std::vector<QELTIMER> mine;
+        std::vector<QelTimerHandle> mine;
         for (size_t slot = 0; slot < std::size(modes); ++slot) {
             mine.push_back(make(slot));
         }
         for (uint32_t i = 0; i < 300; ++i) {
             seed = seed * 1103515245u + 12345u;
             const size_t slot = (seed >> 8) % mine.size();
-            QELTIMER t = mine[slot];
+            QelTimerHandle t = mine[slot];
             QelTimerStart(t, 1 + (seed >> 16) % 3);
             if ((seed >> 20) % 4 == 0) {
                 zk::SleepEx(1 + (seed >> 24) % 3, true); // APCs run here
@@ -427,13 +425,13 @@ TEST_F(RealTimeTimerTest, StartStopAndDestroyFromSeveralThreads) {
             if (!stopped && zk::GetLastError() != QELTIMER_E_NOT_RUNNING) {
                 ++faults;
             }
-            QELTIMER_KHANDLE event =
+            QelTimerKernelHandle event =
                 (modes[slot] & QELTIMER_MODE_APC) == 0 ? QelTimerGetEventHandle(t) : nullptr;
             if (stopped && event != nullptr && WaitSignalled(event, 0)) {
                 ++faults; // a withdrawn signal came back
             }
         }
-        for (QELTIMER t : mine) {
+        for (QelTimerHandle t : mine) {
             faults += QelTimerDestroy(t) == 1 ? 0 : 1;
         }
         while (zk::SleepEx(0, true) == zk::kWaitIoCompletion) {

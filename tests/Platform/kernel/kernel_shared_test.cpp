@@ -1,5 +1,6 @@
 // Kernel layer across processes: named events, an abandoned named mutex, named shared memory and
 // refusal of segments this layer did not make. The other process is kernel_peer.
+#include "Platform/kernel/handle.h"
 #include "Platform/kernel/kernel.h"
 #include "tests/support/peer.h"
 #include "tests/support/shm.h"
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -33,6 +35,7 @@ TEST(KernelShared, NamedEventsWorkAcrossProcesses) {
     const std::string name = UniqueName("ev");
     zk::Handle go = zk::CreateEvent(false, false, (name + ".go").c_str());
     zk::Handle done = zk::CreateEvent(true, false, (name + ".done").c_str());
+    zk::UniqueHandle closeGo(go), closeDone(done);
     ASSERT_NE(go, nullptr);
     ASSERT_NE(done, nullptr);
     pid_t peer = StartPeer("event", name);
@@ -42,8 +45,6 @@ TEST(KernelShared, NamedEventsWorkAcrossProcesses) {
     EXPECT_EQ(zk::WaitForSingleObject(done, 10000), zk::kWaitObject0);
     EXPECT_EQ(zk::WaitForSingleObject(done, 0), zk::kWaitObject0); // manual-reset stays set
     EXPECT_EQ(PeerExit(peer), 0);
-    zk::CloseHandle(go);
-    zk::CloseHandle(done);
 }
 
 TEST(KernelShared, NamedEventPulseAndMixedWait) {
@@ -52,6 +53,7 @@ TEST(KernelShared, NamedEventPulseAndMixedWait) {
     zk::Handle second = zk::CreateEvent(true, false, name.c_str()); // same event
     EXPECT_EQ(zk::GetLastError(), zk::kErrorAlreadyExists);
     zk::Handle local = zk::CreateEvent(false, false);
+    zk::UniqueHandle c1(shared), c2(second), c3(local);
     zk::Handle set[] = {shared, local};
     std::atomic<bool> firstDone{false}, secondDone{false};
     std::thread t([&] {
@@ -72,9 +74,6 @@ TEST(KernelShared, NamedEventPulseAndMixedWait) {
     EXPECT_EQ(zk::WaitForSingleObject(shared, 0), zk::kWaitTimeout); // pulse left it unset
     zk::SetEvent(second);
     EXPECT_EQ(zk::WaitForSingleObject(shared, 0), zk::kWaitObject0);
-    zk::CloseHandle(shared);
-    zk::CloseHandle(second);
-    zk::CloseHandle(local);
 }
 
 TEST(KernelShared, MutexOfADeadProcessIsAbandoned) {
@@ -110,14 +109,14 @@ TEST(KernelShared, OpeningANamedMutexDoesNotTakeIt) {
     const std::string name = UniqueName("mxopen");
     zk::Handle first = zk::CreateMutex(true, name.c_str());
     ASSERT_NE(first, nullptr);
+    zk::UniqueHandle closeFirst(first);
     zk::Handle second = zk::CreateMutex(true, name.c_str());
     ASSERT_NE(second, nullptr);
+    zk::UniqueHandle closeSecond(second);
     EXPECT_EQ(zk::GetLastError(), zk::kErrorAlreadyExists);
     EXPECT_TRUE(zk::ReleaseMutex(first));
     EXPECT_FALSE(zk::ReleaseMutex(second)); // owned once only
     EXPECT_EQ(zk::GetLastError(), zk::kErrorNotOwner);
-    zk::CloseHandle(second);
-    zk::CloseHandle(first);
 }
 
 TEST(KernelShared, SharedMemoryIsSeenByBothAndGoesWithTheLastHandle) {
@@ -171,11 +170,38 @@ TEST(KernelShared, ForeignOrOpenSegmentsAreRefused) {
         shm_unlink(posix.c_str());
     }
     // Names cannot leave the shared-memory directory.
-    zk::Handle odd = zk::CreateSharedMemory("../x/y", 16, nullptr);
-    ASSERT_NE(odd, nullptr);
+    zk::UniqueHandle odd(zk::CreateSharedMemory("../x/y", 16, nullptr));
+    ASSERT_TRUE(odd);
     struct stat st {};
     EXPECT_EQ(stat("/dev/shm/zorvik-..%2Fx%2Fy", &st), 0);
-    zk::CloseHandle(odd);
+}
+
+// A segment of this layer with the right magic word but another kind of object in its kind
+// word (offset 4) is refused with its own code, not as foreign data; with the kind word of
+// shared memory the same bytes open.
+TEST(KernelShared, SegmentOfAnotherKindIsRefusedWithItsOwnCode) {
+    const std::string name = UniqueName("kind");
+    const std::string posix = "/zorvik-" + name;
+    // Prefix (64 bytes): magic "ZSK1" at 0, kind at 4 (2: event), object size 8 at 16; then the
+    // 8 bytes of the object. The test holds the segment the way a live process does (a shared
+    // flock), so it is joined, not set up afresh.
+    unsigned char segment[72] = {'Z', 'S', 'K', '1', 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 8};
+    int fd = shm_open(posix.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(flock(fd, LOCK_SH), 0);
+    ASSERT_EQ(pwrite(fd, segment, sizeof segment, 0), ssize_t(sizeof segment));
+    bool existed = false;
+    zk::SetLastError(0);
+    EXPECT_EQ(zk::CreateSharedMemory(name.c_str(), 8, &existed), nullptr);
+    EXPECT_EQ(zk::GetLastError(), zk::kErrorInvalidHandle);
+    segment[4] = 1; // shared memory
+    ASSERT_EQ(pwrite(fd, segment, sizeof segment, 0), ssize_t(sizeof segment));
+    zk::UniqueHandle mem(zk::CreateSharedMemory(name.c_str(), 8, &existed));
+    EXPECT_TRUE(mem);
+    EXPECT_TRUE(existed);
+    close(fd);
+    mem.reset();
+    shm_unlink(posix.c_str());
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 // Kernel layer inside one process: events, mutexes, waits, APCs, threads, messages, readiness.
+#include "Platform/kernel/handle.h"
 #include "Platform/kernel/kernel.h"
 #include "Platform/kernel/kernel_internal.h"
 
@@ -31,11 +32,6 @@ void AwaitWaiters(zk::Handle h, int n) {
         std::this_thread::sleep_for(1ms);
 }
 
-struct Closer {
-    zk::Handle h;
-    ~Closer() { zk::CloseHandle(h); }
-};
-
 // Starts N threads that each wait once on H (up to TIMEOUT) and count a signalled wait.
 std::vector<std::thread> StartWaiters(zk::Handle h, int n, std::atomic<int>& released,
                                       uint32_t timeout) {
@@ -50,6 +46,7 @@ std::vector<std::thread> StartWaiters(zk::Handle h, int n, std::atomic<int>& rel
 
 struct PulseCase {
     bool manual;
+    bool initiallySet;
     int waiters;
     int expectReleased;
 };
@@ -58,8 +55,8 @@ class PulseTest : public ::testing::TestWithParam<PulseCase> {};
 
 TEST_P(PulseTest, ReleasesWaitersOfThatMomentAndLeavesEventUnsignalled) {
     const PulseCase c = GetParam();
-    zk::Handle e = zk::CreateEvent(c.manual, false);
-    Closer close{e};
+    zk::Handle e = zk::CreateEvent(c.manual, c.initiallySet);
+    zk::UniqueHandle close(e);
     std::atomic<int> released{0};
     auto threads = StartWaiters(e, c.waiters, released, 300);
     AwaitWaiters(e, c.waiters);
@@ -71,12 +68,16 @@ TEST_P(PulseTest, ReleasesWaitersOfThatMomentAndLeavesEventUnsignalled) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, PulseTest,
-                         ::testing::Values(PulseCase{true, 3, 3}, PulseCase{false, 3, 1},
-                                           PulseCase{true, 0, 0}));
+                         ::testing::Values(PulseCase{true, false, 3, 3},
+                                           PulseCase{false, false, 3, 1},
+                                           PulseCase{true, false, 0, 0},
+                                           // Set before the pulse: it ends reset all the same.
+                                           PulseCase{true, true, 0, 0},
+                                           PulseCase{false, true, 0, 0}));
 
 TEST(KernelEvent, AutoResetSetReleasesExactlyOneWaiter) {
     zk::Handle e = zk::CreateEvent(false, false);
-    Closer close{e};
+    zk::UniqueHandle close(e);
     std::atomic<int> released{0};
     auto threads = StartWaiters(e, 3, released, zk::kInfinite);
     AwaitWaiters(e, 3);
@@ -96,7 +97,7 @@ TEST(KernelEvent, AutoResetSetReleasesExactlyOneWaiter) {
 TEST(KernelEvent, SetWithoutWaitersStaysSignalledByKind) {
     zk::Handle autoEvent = zk::CreateEvent(false, false);
     zk::Handle manualEvent = zk::CreateEvent(true, true);
-    Closer c1{autoEvent}, c2{manualEvent};
+    zk::UniqueHandle c1(autoEvent), c2(manualEvent);
     zk::SetEvent(autoEvent);
     EXPECT_EQ(zk::WaitForSingleObject(autoEvent, 0), zk::kWaitObject0);
     EXPECT_EQ(zk::WaitForSingleObject(autoEvent, 0), zk::kWaitTimeout);
@@ -110,7 +111,7 @@ TEST(KernelWait, FirstSignalledObjectInOrderWinsAndOthersAreNotConsumed) {
     zk::Handle a = zk::CreateEvent(false, false);
     zk::Handle b = zk::CreateEvent(false, true);
     zk::Handle c = zk::CreateEvent(false, true);
-    Closer c1{a}, c2{b}, c3{c};
+    zk::UniqueHandle c1(a), c2(b), c3(c);
     zk::Handle set[] = {a, b, c};
     EXPECT_EQ(zk::WaitForMultipleObjects(3, set, 0), zk::kWaitObject0 + 1);
     // c kept its signal; b was consumed.
@@ -128,11 +129,29 @@ TEST(KernelWait, FirstSignalledObjectInOrderWinsAndOthersAreNotConsumed) {
 
 TEST(KernelWait, TimesOutAfterTheGivenTime) {
     zk::Handle e = zk::CreateEvent(true, false);
-    Closer close{e};
+    zk::UniqueHandle close(e);
     auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(zk::WaitForSingleObject(e, 40), zk::kWaitTimeout);
     EXPECT_GE(std::chrono::steady_clock::now() - start, 40ms);
     EXPECT_EQ(WaiterCount(e), 0);
+}
+
+// A wait takes up to 64 objects, the last of them counting like any other; a 65th is refused
+// even when one of the objects is signalled.
+TEST(KernelWait, TakesSixtyFourObjectsAndRefusesSixtyFive) {
+    std::vector<zk::UniqueHandle> events;
+    std::vector<zk::Handle> set;
+    for (uint32_t i = 0; i <= zk::kMaximumWaitObjects; ++i) {
+        events.emplace_back(zk::CreateEvent(false, false));
+        set.push_back(events.back().get());
+    }
+    zk::SetEvent(set[63]);
+    EXPECT_EQ(zk::WaitForMultipleObjects(64, set.data(), 0), zk::kWaitObject0 + 63);
+    zk::SetEvent(set[0]);
+    zk::SetLastError(0);
+    EXPECT_EQ(zk::WaitForMultipleObjects(65, set.data(), 0), zk::kWaitFailed);
+    EXPECT_EQ(zk::GetLastError(), zk::kErrorInvalidParameter);
+    EXPECT_EQ(zk::WaitForSingleObject(set[0], 0), zk::kWaitObject0); // not taken by the refusal
 }
 
 TEST(KernelWait, BadArgumentsFail) {
@@ -152,15 +171,13 @@ void RecordApc(uintptr_t argument) {
 TEST(KernelApc, RunsInTheTargetsNextAlertableWaitOnly) {
     zk::Handle e = zk::CreateEvent(true, false);
     zk::Handle queued = zk::CreateEvent(true, false);
-    Closer c1{e}, c2{queued};
+    zk::UniqueHandle c1(e), c2(queued);
     gApcThread = 0;
     std::atomic<zk::ThreadId> worker{0};
     std::atomic<uint32_t> plain{0}, alertable{0};
     std::thread t([&] {
         worker = zk::GetCurrentThreadId();
-        zk::Handle self = zk::OpenCurrentThread();
-        zk::QueueUserApc(RecordApc, self, 77);
-        zk::CloseHandle(self);
+        zk::QueueUserApc(RecordApc, zk::UniqueHandle(zk::OpenCurrentThread()).get(), 77);
         plain = zk::WaitForSingleObject(e, 20); // not alertable: the APC stays queued
         zk::SetEvent(queued);
         alertable = zk::WaitForSingleObjectEx(e, 5000, true);
@@ -175,35 +192,32 @@ TEST(KernelApc, RunsInTheTargetsNextAlertableWaitOnly) {
 
 TEST(KernelApc, WakesAThreadBlockedInAnAlertableWait) {
     zk::Handle e = zk::CreateEvent(true, false);
-    Closer close{e};
+    zk::UniqueHandle close(e);
     gApcThread = 0;
-    zk::Handle target = nullptr;
+    zk::UniqueHandle target;
     std::atomic<uint32_t> result{0};
     zk::Handle ready = zk::CreateEvent(true, false);
-    Closer c2{ready};
+    zk::UniqueHandle c2(ready);
     std::thread t([&] {
-        target = zk::OpenCurrentThread();
+        target.reset(zk::OpenCurrentThread());
         zk::SetEvent(ready);
         result = zk::WaitForSingleObjectEx(e, 5000, true);
     });
     zk::WaitForSingleObject(ready, 5000);
     AwaitWaiters(e, 1);
-    ASSERT_TRUE(zk::QueueUserApc(RecordApc, target, 5));
+    ASSERT_TRUE(zk::QueueUserApc(RecordApc, target.get(), 5));
     t.join();
     EXPECT_EQ(result.load(), zk::kWaitIoCompletion);
     EXPECT_EQ(gApcArgument.load(), 5u);
-    EXPECT_FALSE(zk::QueueUserApc(RecordApc, target, 6)); // the thread has ended
-    zk::CloseHandle(target);
+    EXPECT_FALSE(zk::QueueUserApc(RecordApc, target.get(), 6)); // the thread has ended
 }
 
 // An object signalled on entry comes first; queued APCs and messages come after all objects.
 TEST(KernelWait, SignalledObjectComesBeforeQueuedApcsAndMessages) {
     zk::Handle e = zk::CreateEvent(true, true);
-    Closer close{e};
+    zk::UniqueHandle close(e);
     gApcArgument = 0;
-    zk::Handle self = zk::OpenCurrentThread();
-    ASSERT_TRUE(zk::QueueUserApc(RecordApc, self, 31));
-    zk::CloseHandle(self);
+    ASSERT_TRUE(zk::QueueUserApc(RecordApc, zk::UniqueHandle(zk::OpenCurrentThread()).get(), 31));
     EXPECT_EQ(zk::WaitForSingleObjectEx(e, 0, true), zk::kWaitObject0);
     EXPECT_EQ(gApcArgument.load(), 0u); // still queued
     EXPECT_EQ(zk::SleepEx(0, true), zk::kWaitIoCompletion);
@@ -220,7 +234,7 @@ TEST(KernelWait, SignalledObjectComesBeforeQueuedApcsAndMessages) {
 
 TEST(KernelMutex, IsReentrantAndOwnedByOneThread) {
     zk::Handle m = zk::CreateMutex(false);
-    Closer close{m};
+    zk::UniqueHandle close(m);
     EXPECT_EQ(zk::WaitForSingleObject(m, 0), zk::kWaitObject0);
     EXPECT_EQ(zk::WaitForSingleObject(m, 0), zk::kWaitObject0);
     std::atomic<uint32_t> other{0};
@@ -248,9 +262,9 @@ TEST(KernelMutex, IsReentrantAndOwnedByOneThread) {
 
 TEST(KernelMutex, OwnerEndingAbandonsItToTheNextWaiter) {
     zk::Handle m = zk::CreateMutex(false);
-    Closer close{m};
+    zk::UniqueHandle close(m);
     zk::Handle taken = zk::CreateEvent(true, false);
-    Closer c2{taken};
+    zk::UniqueHandle c2(taken);
     std::thread owner([&] {
         zk::WaitForSingleObject(m, zk::kInfinite);
         zk::SetEvent(taken);
@@ -267,7 +281,7 @@ TEST(KernelMutex, OwnerEndingAbandonsItToTheNextWaiter) {
 TEST(KernelMutex, ExcludesUnderContentionAlsoInsideMultipleWaits) {
     zk::Handle m = zk::CreateMutex(false);
     zk::Handle never = zk::CreateEvent(true, false);
-    Closer c1{m}, c2{never};
+    zk::UniqueHandle c1(m), c2(never);
     constexpr int kThreads = 6, kRounds = 3000;
     long counter = 0; // guarded by m only
     std::atomic<int> wrong{0};
@@ -296,7 +310,7 @@ TEST(KernelMutex, ExcludesUnderContentionAlsoInsideMultipleWaits) {
 // the mutex or with a time-out, never with another value.
 TEST(KernelMutex, TimedWaitUnderContentionGivesTheMutexOrATimeOut) {
     zk::Handle m = zk::CreateMutex(false);
-    Closer close{m};
+    zk::UniqueHandle close(m);
     std::atomic<bool> stop{false};
     std::thread holder([&] {
         while (!stop.load()) {
@@ -325,7 +339,7 @@ TEST(KernelWait, PulseReachesAWaiterWhoseMutexWasJustFreed) {
     for (int trial = 0; trial < 20; ++trial) {
         zk::Handle m = zk::CreateMutex(true);
         zk::Handle e = zk::CreateEvent(true, false);
-        Closer c1{m}, c2{e};
+        zk::UniqueHandle c1(m), c2(e);
         std::atomic<uint32_t> result{zk::kWaitFailed};
         std::thread waiter([&] {
             zk::Handle set[] = {m, e};
@@ -362,8 +376,9 @@ uint32_t CountRun(void* arg) {
 TEST(KernelThread, SuspendedThreadRunsAfterResumeAndIsJoinedWithTimeOut) {
     gRuns = 0;
     zk::ThreadId id = 0;
-    zk::Handle t = zk::CreateThread(CountRun, reinterpret_cast<void*>(uintptr_t(42)),
-                                    zk::kCreateSuspended, &id);
+    zk::UniqueHandle thread(zk::CreateThread(CountRun, reinterpret_cast<void*>(uintptr_t(42)),
+                                             zk::kCreateSuspended, &id));
+    const zk::Handle t = thread.get();
     ASSERT_NE(t, nullptr);
     EXPECT_NE(id, 0u);
     EXPECT_EQ(zk::GetThreadId(t), id);
@@ -380,12 +395,11 @@ TEST(KernelThread, SuspendedThreadRunsAfterResumeAndIsJoinedWithTimeOut) {
     EXPECT_EQ(gRuns.load(), 1);
     EXPECT_TRUE(zk::GetExitCodeThread(t, &code));
     EXPECT_EQ(code, 42u);
-    zk::CloseHandle(t);
 }
 
 TEST(KernelMessages, ThreadMessagesAndTargetsReachTheirThread) {
     zk::Handle ready = zk::CreateEvent(true, false);
-    Closer close{ready};
+    zk::UniqueHandle close(ready);
     std::atomic<zk::ThreadId> id{0};
     std::atomic<zk::TargetId> target{0};
     std::vector<zk::Message> got;
@@ -395,8 +409,8 @@ TEST(KernelMessages, ThreadMessagesAndTargetsReachTheirThread) {
         target = zk::CreateMessageTarget();
         zk::SetEvent(ready);
         zk::Handle never = zk::CreateEvent(true, false);
+        zk::UniqueHandle closeNever(never);
         waitResult = zk::WaitForMultipleObjects(1, &never, 5000, zk::kWaitForMessages);
-        zk::CloseHandle(never);
         zk::Message m;
         while (got.size() < 2 && zk::GetMessage(&m, 5000))
             got.push_back(m);
@@ -445,7 +459,7 @@ TEST(KernelReadiness, DescriptorReadinessJoinsAWait) {
     ASSERT_EQ(pipe(fds), 0);
     zk::Handle e = zk::CreateEvent(false, false);
     zk::Handle r = zk::CreateReadinessObject(fds[0], POLLIN);
-    Closer c1{e}, c2{r};
+    zk::UniqueHandle c1(e), c2(r);
     zk::Handle set[] = {e, r};
     EXPECT_EQ(zk::WaitForMultipleObjects(2, set, 10), zk::kWaitTimeout);
     std::thread writer([&] {
