@@ -61,27 +61,22 @@ CFileDescriptor OpenRegularFile(const std::string& path, int& err, mode_t* kind)
     // The type is known before the open, so that no device is opened (a serial port would raise
     // its lines); the open does not block, and the descriptor is checked again.
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) {
-        err = errno;
+    auto regular = [&](int statResult) {
+        if (statResult != 0)
+            err = errno;
+        else if (!S_ISREG(st.st_mode))
+            Refuse(st.st_mode, err, kind);
+        return statResult == 0 && S_ISREG(st.st_mode);
+    };
+    if (!regular(::stat(path.c_str(), &st)))
         return {};
-    }
-    if (!S_ISREG(st.st_mode)) {
-        Refuse(st.st_mode, err, kind);
-        return {};
-    }
     CFileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!fd) {
         err = errno;
         return {};
     }
-    if (::fstat(fd.get(), &st) != 0) {
-        err = errno;
+    if (!regular(::fstat(fd.get(), &st)))
         return {};
-    }
-    if (!S_ISREG(st.st_mode)) {
-        Refuse(st.st_mode, err, kind);
-        return {};
-    }
     const int flags = ::fcntl(fd.get(), F_GETFL);
     if (flags >= 0)
         ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK);

@@ -61,17 +61,22 @@ protected:
     }
     std::string Path(const std::string& name) const { return dir + "/" + name; }
 
-    // Nodes that are not regular files, made in the test directory (the real /dev is only
-    // pointed at): a named pipe, a link to the null device, a private null device node (root
-    // only), a link to a named pipe, a directory.
+    // Nodes that are not regular files, made in the test directory: a named pipe, a private
+    // null device node with a link to it (root only; anyone else links to the system's null
+    // device, which they cannot replace), a link to a named pipe, a directory. A test run as root
+    // never points at the real /dev, so that a fault cannot replace a system file.
     std::vector<std::pair<std::string, mode_t>> SpecialNodes() {
         std::vector<std::pair<std::string, mode_t>> nodes;
         EXPECT_EQ(mkfifo(Path("fifo").c_str(), 0600), 0);
         nodes.push_back({Path("fifo"), S_IFIFO});
-        EXPECT_EQ(symlink("/dev/null", Path("null-link").c_str()), 0);
-        nodes.push_back({Path("null-link"), S_IFCHR});
-        if (geteuid() == 0 && mknod(Path("null").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0)
+        const bool privateNode =
+            geteuid() == 0 && mknod(Path("null").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+        if (privateNode)
             nodes.push_back({Path("null"), S_IFCHR});
+        if (privateNode || geteuid() != 0) {
+            EXPECT_EQ(symlink(privateNode ? "null" : "/dev/null", Path("null-link").c_str()), 0);
+            nodes.push_back({Path("null-link"), S_IFCHR});
+        }
         EXPECT_EQ(symlink("fifo", Path("fifo-link").c_str()), 0);
         nodes.push_back({Path("fifo-link"), S_IFIFO});
         EXPECT_EQ(mkdir(Path("sub").c_str(), 0700), 0);

@@ -74,18 +74,23 @@ protected:
     }
 
     // Nodes that are not regular files, each made in the test directory: a named pipe, a
-    // directory, a link to the system's null device, a private null device node (root only),
-    // and a link to a named pipe. The real /dev is only ever pointed at.
+    // directory, a private null device node with a link to it (root only; anyone else links to
+    // the system's null device, which they cannot replace), and a link to a named pipe. A test
+    // run as root never points at the real /dev, so that a fault cannot replace a system file.
     std::vector<std::pair<std::string, mode_t>> SpecialNodes() {
         std::vector<std::pair<std::string, mode_t>> nodes;
         EXPECT_EQ(mkfifo((dir + "/fifo").c_str(), 0600), 0);
         nodes.push_back({dir + "/fifo", S_IFIFO});
         EXPECT_EQ(mkdir((dir + "/sub").c_str(), 0700), 0);
         nodes.push_back({dir + "/sub", S_IFDIR});
-        EXPECT_EQ(symlink("/dev/null", (dir + "/null-link").c_str()), 0);
-        nodes.push_back({dir + "/null-link", S_IFCHR});
-        if (geteuid() == 0 && mknod((dir + "/null").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0)
+        const bool privateNode =
+            geteuid() == 0 && mknod((dir + "/null").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+        if (privateNode)
             nodes.push_back({dir + "/null", S_IFCHR});
+        if (privateNode || geteuid() != 0) {
+            EXPECT_EQ(symlink(privateNode ? "null" : "/dev/null", (dir + "/null-link").c_str()), 0);
+            nodes.push_back({dir + "/null-link", S_IFCHR});
+        }
         EXPECT_EQ(symlink("fifo", (dir + "/fifo-link").c_str()), 0);
         nodes.push_back({dir + "/fifo-link", S_IFIFO});
         return nodes;
