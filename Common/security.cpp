@@ -4,6 +4,7 @@
 #include "Common/langres.h"
 #include "Common/scramble.h"
 #include "Platform/base/dirs.h"
+#include "Platform/framework/document.h"
 
 #include <sodium.h>
 
@@ -252,26 +253,18 @@ bool CUserList::SaveTo(const std::string& path) const {
         const auto stored = EncodeUserRecord(*u);
         bytes.insert(bytes.end(), stored.begin(), stored.end());
     }
-    // A user file that may not be written is left as it is, although the rename below could
-    // replace it.
-    const bool exists = access(path.c_str(), F_OK) == 0;
-    if (exists && access(path.c_str(), W_OK) != 0)
+    // Written beside the file and renamed over it by the framework's save, so that a failed write
+    // keeps the old file (and a file that may not be written is left as it is).
+    int err = 0;
+    if (WriteFileAtomically(
+            path, [&](CFile& f) { return f.Write(bytes.data(), bytes.size()); }, &err))
+        return true;
+    // The directory takes no new file, but the file itself may be written: it is rewritten in
+    // place. Any other failure keeps the old file.
+    if ((err != EACCES && err != EPERM) || access(path.c_str(), W_OK) != 0)
         return false;
-    // Written beside the file and renamed over it, so that a failed write keeps the old file.
-    std::string temp = path + ".XXXXXX";
-    const int fd = mkstemp(temp.data());
-    if (fd < 0) {
-        // The directory takes no new file, but the file itself may be written: it is rewritten
-        // in place. Any other failure keeps the old file.
-        if (!exists || (errno != EACCES && errno != EPERM))
-            return false;
-        const int in = open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-        return in >= 0 && WriteAndClose(in, bytes);
-    }
-    const bool ok = WriteAndClose(fd, bytes) && std::rename(temp.c_str(), path.c_str()) == 0;
-    if (!ok)
-        unlink(temp.c_str());
-    return ok;
+    const int in = open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    return in >= 0 && WriteAndClose(in, bytes);
 }
 
 CUserList& Users() {

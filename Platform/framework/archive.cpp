@@ -1,10 +1,128 @@
+// Disk, memory and archive streams of the document framework.
 #include "Platform/framework/archive.h"
 
+#include "Platform/framework/filerules.h"
+
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace zorvik {
+
+// The file of a CDiskInput and the bytes read from it so far.
+struct CDiskInput::Source {
+    CFileDescriptor fd;
+    int error = 0;
+    mode_t kind = 0;
+    std::string bytes;
+    bool atEnd = false;
+    int readError = 0;
+
+    // Reads on until BYTES holds UPTO bytes or the file ends; false on a read error.
+    bool Fill(size_t upTo) {
+        char buf[65536];
+        while (bytes.size() < upTo && !atEnd && !readError) {
+            const ssize_t n = ::read(fd.get(), buf, sizeof buf);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                readError = errno;
+            else if (n == 0)
+                atEnd = true;
+            else
+                bytes.append(buf, static_cast<size_t>(n));
+        }
+        return !readError;
+    }
+};
+
+namespace {
+
+thread_local const CDiskInput* t_innermostInput = nullptr;
+
+// A reading stream over a CDiskInput's bytes with its own position.
+struct InputStream {
+    std::shared_ptr<CDiskInput::Source> source;
+    size_t pos = 0;
+};
+
+ssize_t InputStreamRead(void* cookie, char* buf, size_t n) {
+    auto* s = static_cast<InputStream*>(cookie);
+    CDiskInput::Source& src = *s->source;
+    if (!src.Fill(s->pos > SIZE_MAX - n ? SIZE_MAX : s->pos + n)) {
+        errno = src.readError;
+        return -1;
+    }
+    const size_t avail = s->pos < src.bytes.size() ? src.bytes.size() - s->pos : 0;
+    const size_t take = n < avail ? n : avail;
+    std::memcpy(buf, src.bytes.data() + s->pos, take);
+    s->pos += take;
+    return static_cast<ssize_t>(take);
+}
+
+int InputStreamSeek(void* cookie, off64_t* offset, int whence) {
+    auto* s = static_cast<InputStream*>(cookie);
+    off64_t base = 0;
+    if (whence == SEEK_CUR) {
+        base = static_cast<off64_t>(s->pos);
+    } else if (whence == SEEK_END) {
+        if (!s->source->Fill(SIZE_MAX)) {
+            errno = s->source->readError;
+            return -1;
+        }
+        base = static_cast<off64_t>(s->source->bytes.size());
+    }
+    const off64_t to = base + *offset;
+    if (to < 0) {
+        errno = EINVAL;
+        return -1;
+    }
+    s->pos = static_cast<size_t>(to);
+    *offset = to;
+    return 0;
+}
+
+int InputStreamClose(void* cookie) {
+    delete static_cast<InputStream*>(cookie);
+    return 0;
+}
+
+} // namespace
+
+CDiskInput::CDiskInput(const std::string& path) : path_(path), outer_(t_innermostInput) {
+    if (const CDiskInput* same = Find(path)) {
+        source_ = same->source_;
+    } else {
+        source_ = std::make_shared<Source>();
+        source_->fd = OpenRegularFile(path, source_->error, &source_->kind);
+    }
+    t_innermostInput = this;
+}
+
+CDiskInput::~CDiskInput() {
+    t_innermostInput = outer_;
+}
+
+bool CDiskInput::IsOpen() const {
+    return static_cast<bool>(source_->fd);
+}
+
+int CDiskInput::LastError() const {
+    return source_->error;
+}
+
+mode_t CDiskInput::RefusedKind() const {
+    return source_->kind;
+}
+
+const CDiskInput* CDiskInput::Find(const std::string& path) {
+    for (const CDiskInput* in = t_innermostInput; in; in = in->outer_)
+        if (in->path_ == path)
+            return in;
+    return nullptr;
+}
 
 CDiskFile::~CDiskFile() {
     if (fp_)
@@ -13,8 +131,41 @@ CDiskFile::~CDiskFile() {
 
 bool CDiskFile::Open(const std::string& path, Mode mode) {
     Close();
-    fp_ = std::fopen(path.c_str(), mode == modeRead ? "rbe" : "wbe");
+    int err = 0;
+    CFileDescriptor fd;
+    if (mode == modeRead) {
+        if (const CDiskInput* in = CDiskInput::Find(path)) {
+            if (!in->IsOpen()) {
+                error_ = in->LastError();
+                return false;
+            }
+            auto* stream = new InputStream{in->source_, 0};
+            fp_ = ::fopencookie(stream, "r",
+                                {InputStreamRead, nullptr, InputStreamSeek, InputStreamClose});
+            error_ = fp_ ? 0 : errno;
+            if (!fp_)
+                delete stream;
+            return fp_ != nullptr;
+        }
+        fd = OpenRegularFile(path, err);
+    } else {
+        // Created like a save's files: only a regular file is truncated, a new one is private.
+        std::string target;
+        bool exists = false;
+        if (ResolveSaveTarget(path, target, exists, err))
+            fd.reset(
+                ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY | O_CLOEXEC, 0600));
+        if (!fd && !err)
+            err = errno;
+    }
+    if (!fd) {
+        error_ = err;
+        return false;
+    }
+    fp_ = ::fdopen(fd.get(), mode == modeRead ? "rb" : "wb");
     error_ = fp_ ? 0 : errno;
+    if (fp_)
+        fd.release();
     return fp_ != nullptr;
 }
 

@@ -5,7 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
+#include <sys/types.h>
 
 namespace zorvik {
 
@@ -32,7 +34,9 @@ public:
     CDiskFile(const CDiskFile&) = delete;
     CDiskFile& operator=(const CDiskFile&) = delete;
 
-    // Opens PATH for reading, or creates it anew for writing (existing contents discarded).
+    // Opens PATH for reading, or creates it anew for writing (existing contents discarded). A
+    // file to read must be a regular file (see filerules.h); while a CDiskInput of PATH lives,
+    // the file is read from it.
     bool Open(const std::string& path, Mode mode);
     // Takes over an open descriptor (closed by this object).
     bool Attach(int fd, Mode mode);
@@ -53,6 +57,35 @@ public:
 private:
     FILE* fp_ = nullptr;
     int error_ = 0;
+};
+
+// One input file, opened once and read once: while the object lives, every CDiskFile::Open of
+// the same PATH for reading in this thread reads the bytes this object reads from its one
+// descriptor (each with its own position), so that the checks of a file's family and its load
+// see one file and never open it again. Objects for the same path nest and share the file.
+class CDiskInput {
+public:
+    explicit CDiskInput(const std::string& path);
+    ~CDiskInput();
+    CDiskInput(const CDiskInput&) = delete;
+    CDiskInput& operator=(const CDiskInput&) = delete;
+
+    bool IsOpen() const;
+    // The errno of a failed open (kErrNotRegularFile or EISDIR for a file that is not regular).
+    int LastError() const;
+    // The type bits of a refused file that is not a regular file, else 0.
+    mode_t RefusedKind() const;
+
+    struct Source;
+
+private:
+    friend class CDiskFile;
+    // The innermost live object for PATH in this thread, else null.
+    static const CDiskInput* Find(const std::string& path);
+
+    std::string path_;
+    std::shared_ptr<Source> source_;
+    const CDiskInput* outer_;
 };
 
 // A file in memory; grows on writes past its end.

@@ -1,10 +1,11 @@
 #include "Platform/framework/document.h"
 
+#include "Platform/framework/filerules.h"
 #include "Platform/framework/host.h"
+#include "Platform/framework/savetemp.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,18 +13,6 @@
 namespace zorvik {
 
 namespace {
-
-std::string FileNameOf(const std::string& path) {
-    auto slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string DirectoryOf(const std::string& path) {
-    auto slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? std::string("/") : path.substr(0, slash);
-}
 
 // Forces the directory entry of a rename to the disk.
 void SyncDirectory(const std::string& dir) {
@@ -75,7 +64,7 @@ void CDocument::UpdateAllViews(CView* sender, uint32_t hint, void* hintObject) {
 
 void CDocument::SetPathName(const std::string& path) {
     pathName_ = path;
-    SetTitle(FileNameOf(path));
+    SetTitle(FileNameOfPath(path));
 }
 
 bool CDocument::OnNewDocument() {
@@ -111,44 +100,35 @@ bool WriteFileAtomically(const std::string& givenPath, const std::function<bool(
             *sysError = err;
         return false;
     };
-    // A symbolic link is followed: the file it names is replaced and the link stays.
-    std::string path = givenPath;
-    struct stat linkStat {};
-    if (::lstat(path.c_str(), &linkStat) == 0 && S_ISLNK(linkStat.st_mode)) {
-        if (char* real = ::realpath(path.c_str(), nullptr)) {
-            path = real;
-            std::free(real);
-        }
-    }
+    // Only a regular file is replaced; a symbolic link is followed (also to a file that does not
+    // exist yet) and stays.
+    std::string path;
+    bool exists = false;
+    int err = 0;
+    if (!ResolveSaveTarget(givenPath, path, exists, err))
+        return fail(err);
     // A file that may not be written is not replaced, although the rename below could do it.
-    if (::faccessat(AT_FDCWD, path.c_str(), F_OK, AT_EACCESS) == 0 &&
-        ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0)
+    if (exists && ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0)
         return fail(errno);
-    std::string temp = DirectoryOf(path) + "/." + FileNameOf(path) + ".XXXXXX";
-    int fd = ::mkstemp(temp.data());
-    if (fd < 0)
-        return fail(errno);
+    const std::string dir = DirectoryOfPath(path);
+    RemoveStaleSaveTemps(dir);
+    CSaveTemp temp;
+    if (!temp.Create(dir, path, err))
+        return fail(err);
     // The new file keeps the owner (where this process may give it away) and the permissions of
-    // the one it replaces, else the usual ones.
+    // the one it replaces; a new file is private to its owner (0600), since a phonebook or an
+    // export carries its owner's password form.
     struct stat st {};
-    mode_t mode;
-    if (::stat(path.c_str(), &st) == 0) {
-        mode = st.st_mode & 07777;
-        if (::fchown(fd, st.st_uid, st.st_gid) != 0)
-            (void)::fchown(fd, static_cast<uid_t>(-1), st.st_gid);
-    } else {
-        mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
+    if (exists && ::stat(path.c_str(), &st) == 0) {
+        if (::fchown(temp.Descriptor(), st.st_uid, st.st_gid) != 0)
+            (void)::fchown(temp.Descriptor(), static_cast<uid_t>(-1), st.st_gid);
+        ::fchmod(temp.Descriptor(), st.st_mode & 07777);
     }
-    ::fchmod(fd, mode);
     CDiskFile file;
-    if (!file.Attach(fd, CDiskFile::modeCreate)) {
-        ::unlink(temp.c_str());
+    if (!file.Attach(::fcntl(temp.Descriptor(), F_DUPFD_CLOEXEC, 0), CDiskFile::modeCreate))
         return fail(file.LastError());
-    }
     bool written = writer(file);
-    int err = file.LastError();
+    err = file.LastError();
     bool synced = written && file.Sync();
     if (!synced && !err)
         err = file.LastError();
@@ -156,15 +136,11 @@ bool WriteFileAtomically(const std::string& givenPath, const std::function<bool(
     if (!written || !synced || !closed) {
         if (!err)
             err = file.LastError();
-        ::unlink(temp.c_str());
         return fail(err);
     }
-    if (::rename(temp.c_str(), path.c_str()) != 0) {
-        err = errno;
-        ::unlink(temp.c_str());
+    if (!temp.RenameOver(path, err))
         return fail(err);
-    }
-    SyncDirectory(DirectoryOf(path));
+    SyncDirectory(dir);
     if (sysError)
         *sysError = 0;
     return true;
@@ -280,6 +256,8 @@ void CDocTemplate::SetDefaultTitle(CDocument* doc) {
 }
 
 CDocument* CDocTemplate::OpenDocumentFile(const std::string& path) {
+    // The document's checks and its load read the file once.
+    CDiskInput input(path);
     CDocument* doc = CreateNewDocument();
     if (!doc)
         return nullptr;
@@ -320,6 +298,8 @@ std::unique_ptr<CDocument> CMultiDocTemplate::ReleaseDocument(CDocument* doc) {
 }
 
 CDocument* CDocManager::OpenDocumentFile(const std::string& path) {
+    // The templates' checks of the file and the load read it once.
+    CDiskInput input(path);
     CDocTemplate* best = nullptr;
     CDocTemplate::Confidence bestConf = CDocTemplate::noAttempt;
     for (auto& t : templates_) {
@@ -333,7 +313,9 @@ CDocument* CDocManager::OpenDocumentFile(const std::string& path) {
         }
     }
     if (!best) {
-        FrameworkHost().ReportFileFailure(FileFailure::open, path, 0);
+        // A named pipe, a device or a directory is named as the reason.
+        FrameworkHost().ReportFileFailure(FileFailure::open, path,
+                                          input.RefusedKind() ? input.LastError() : 0);
         return nullptr;
     }
     return best->OpenDocumentFile(path);

@@ -2,6 +2,7 @@
 
 #include "Platform/base/dirs.h"
 
+#include <fcntl.h>
 #include <libserialport.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -321,6 +322,10 @@ sqlite3* Database() {
         return c.db;
     if (path.empty() || !EnsureDirectory(ConfigDirectory()))
         return nullptr;
+    // The database is private to its owner; SQLite gives its -wal and -shm files the mode of
+    // the database file.
+    if (int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600); fd >= 0)
+        ::close(fd);
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
         SQLITE_OK) {

@@ -10,6 +10,7 @@
 #include "DocVwIF/lumetradoc.h"
 #include "Entries/collate.h"
 #include "Platform/base/dirs.h"
+#include "Platform/framework/filerules.h"
 #include "tools/zorvik/terminal.h"
 
 #include <cctype>
@@ -142,12 +143,17 @@ public:
     }
 
     CZorvikDoc* Open(const std::string& path) {
-        if (!CLumetraDoc::IsLumetraFile(path) && !CBriscaDoc::IsBriscaFile(path)) {
-            CDiskFile f;
-            if (!f.Open(path, CDiskFile::modeRead))
-                ui.ReportFileFailure(FileFailure::open, path, f.LastError());
+        // Only a regular file is read, and only once: the family checks and the load share it.
+        CDiskInput input(path);
+        if (!input.IsOpen()) {
+            if (input.RefusedKind())
+                Error(path + " is " + FileKindText(input.RefusedKind()) + ", not a regular file");
             else
-                Error(path + " is not a phonebook file");
+                ui.ReportFileFailure(FileFailure::open, path, input.LastError());
+            return nullptr;
+        }
+        if (!CLumetraDoc::IsLumetraFile(path) && !CBriscaDoc::IsBriscaFile(path)) {
+            Error(path + " is not a phonebook file");
             return nullptr;
         }
         auto* doc = dynamic_cast<CZorvikDoc*>(manager.OpenDocumentFile(path));
@@ -164,7 +170,22 @@ public:
         return nullptr;
     }
 
+    // An output that exists and is not a regular file (a device, a named pipe, a link to one)
+    // is refused; false after telling why. Other failures are the save's to report.
+    static bool OutputAllowed(const std::string& path) {
+        std::string target;
+        bool exists = false;
+        int err = 0;
+        mode_t kind = 0;
+        if (ResolveSaveTarget(path, target, exists, err, &kind) || !kind)
+            return true;
+        Error(path + " is " + FileKindText(kind) + ", not a regular file; nothing was written");
+        return false;
+    }
+
     bool Save(CZorvikDoc& doc, const std::string& path) {
+        if (!OutputAllowed(path))
+            return false;
         if (doc.DoSave(path))
             return true;
         Error("cannot save " + path);
@@ -253,6 +274,8 @@ int CmdExportCsv(CSession& s, const std::vector<std::string>& a) {
         Error("the CSV export is for Lumetra phonebooks; convert the file first");
         return kExitFailure;
     }
+    if (!CSession::OutputAllowed(a[2]))
+        return kExitFailure;
     if (!lum->WriteCsv(a[2])) {
         Error("cannot write " + a[2]);
         return kExitFailure;
