@@ -110,6 +110,20 @@ protected:
         }
         return codes;
     }
+    // Saves, through the core as USER, a Lumetra phonebook at PATH with one entry that FILL
+    // makes.
+    void SaveOneEntry(const std::string& user, const std::string& password, const std::string& path,
+                      void (*fill)(CLumetraEntry&)) {
+        LoadUserList();
+        ASSERT_GE(LoginUser(user, password), 0);
+        CLumetraDoc doc;
+        ASSERT_TRUE(doc.OnNewDocument());
+        auto e = std::make_unique<CLumetraEntry>();
+        fill(*e);
+        doc.AddEntry(std::move(e), 1, false);
+        EXPECT_TRUE(doc.DoSave(path));
+        Users().Clear();
+    }
     // The names in the user file.
     std::vector<std::string> StoredUsers() {
         LoadUserList();
@@ -478,19 +492,11 @@ TEST_F(ZorvikTool, ControlCharactersAreRefusedInNamesAndEscapedInOutput) {
 
     AddUser("anna", "pw1");
     const std::string file = Path("two\nprotected: no.pb");
-    LoadUserList();
-    ASSERT_GE(LoginUser("anna", "pw1"), 0);
-    {
-        CLumetraDoc doc;
-        ASSERT_TRUE(doc.OnNewDocument());
-        auto e = std::make_unique<CLumetraEntry>();
-        e->SetName("Line\nbreak");
-        e->SetNumber(0, "1\t2");
-        e->SetField(3, "back\\slash\r");
-        doc.AddEntry(std::move(e), 1, false);
-        ASSERT_TRUE(doc.DoSave(file));
-    }
-    Users().Clear();
+    SaveOneEntry("anna", "pw1", file, [](CLumetraEntry& e) {
+        e.SetName("Line\nbreak");
+        e.SetNumber(0, "1\t2");
+        e.SetField(3, "back\\slash\r");
+    });
     Result list = As("anna", {"list", file}, "pw1\n");
     ASSERT_EQ(list.code, 0) << list.err;
     EXPECT_EQ(list.out, "Line\\nbreak\t1\\t2\t\tback\\\\slash\\r\t\t\t\t\n");
