@@ -14,6 +14,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <random>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace zorvik {
@@ -41,8 +42,9 @@ std::string_view Cut(std::string_view text, size_t max) {
     return text.substr(0, std::min(text.size(), max));
 }
 
-// Writes BYTES to FD, flushes them to the disk and closes FD; false when any step fails.
-bool WriteAndClose(int fd, const std::vector<uint8_t>& bytes) {
+// Writes BYTES to FD from its current offset and flushes them to the disk; false when a step
+// fails.
+bool WriteAndSync(int fd, const std::vector<uint8_t>& bytes) {
     bool ok = true;
     for (size_t done = 0; ok && done < bytes.size();) {
         const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
@@ -52,8 +54,120 @@ bool WriteAndClose(int fd, const std::vector<uint8_t>& bytes) {
         if (ok)
             done += static_cast<size_t>(n);
     }
-    ok = fsync(fd) == 0 && ok;
-    return close(fd) == 0 && ok;
+    return fsync(fd) == 0 && ok;
+}
+
+// An open file descriptor, closed (and its flock released) with the object.
+class CFileDescriptor {
+public:
+    explicit CFileDescriptor(int fd = -1) : fd_(fd) {}
+    ~CFileDescriptor() {
+        if (fd_ >= 0)
+            close(fd_);
+    }
+    CFileDescriptor(const CFileDescriptor&) = delete;
+    CFileDescriptor& operator=(const CFileDescriptor&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+// flock with OPERATION, waiting through signals.
+bool Flock(int fd, int operation) {
+    int r;
+    while ((r = flock(fd, operation)) != 0 && errno == EINTR) {
+    }
+    return r == 0;
+}
+
+// The records of the user file open at FD, read from its start up to the last whole record.
+std::vector<CUserRecord> ReadRecords(int fd) {
+    std::vector<CUserRecord> records;
+    uint8_t block[kUserRecordSize];
+    size_t have = 0;
+    for (off_t at = 0;;) {
+        const ssize_t n = pread(fd, block + have, sizeof block - have, at);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        at += n;
+        have += static_cast<size_t>(n);
+        if (have == sizeof block) {
+            records.push_back(DecodeUserRecord(block));
+            have = 0;
+        }
+    }
+    return records;
+}
+
+// The records of the user file at PATH (none when it cannot be read), read under a shared
+// flock on the file so that an in-place rewrite is not seen half-done.
+std::vector<CUserRecord> ReadUserFile(const std::string& path) {
+    const CFileDescriptor fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0 || !Flock(fd.get(), LOCK_SH))
+        return {};
+    return ReadRecords(fd.get());
+}
+
+// The exclusive lock of every change of a user file: an flock on PATH + ".lock" (made 0600).
+// Where that file cannot be made (the directory takes no new file, so the user file can only be
+// rewritten in place), the user file itself is opened for writing and locked.
+class CUserFileLock {
+public:
+    explicit CUserFileLock(const std::string& path)
+        : lock_(open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600)) {
+        if (lock_.get() < 0) {
+            file_ = std::make_unique<CFileDescriptor>(open(path.c_str(), O_RDWR | O_CLOEXEC));
+            locked_ = file_->get() >= 0 && Flock(file_->get(), LOCK_EX);
+        } else {
+            locked_ = Flock(lock_.get(), LOCK_EX);
+        }
+    }
+    bool Locked() const { return locked_; }
+    // The user file, locked and open for writing, where the user file itself is the lock; -1
+    // otherwise.
+    int LockedFile() const { return file_ ? file_->get() : -1; }
+
+private:
+    CFileDescriptor lock_;
+    std::unique_ptr<CFileDescriptor> file_;
+    bool locked_ = false;
+};
+
+// Rewrites the user file open at FD in place under an exclusive flock on it.
+bool RewriteInPlace(int fd, const std::vector<uint8_t>& bytes) {
+    return Flock(fd, LOCK_EX) && ftruncate(fd, 0) == 0 && lseek(fd, 0, SEEK_SET) == 0 &&
+           WriteAndSync(fd, bytes);
+}
+
+// Writes BYTES as the user file at PATH while LOCK is held: a temporary file beside it renamed
+// over it, or, where the directory takes no new file, the file rewritten in place.
+bool WriteUserFile(const std::string& path, const std::vector<uint8_t>& bytes,
+                   const CUserFileLock& lock) {
+    // Written beside the file and renamed over it by the framework's save, so that a failed write
+    // keeps the old file (and a file that may not be written is left as it is).
+    int err = 0;
+    if (WriteFileAtomically(
+            path, [&](CFile& f) { return f.Write(bytes.data(), bytes.size()); }, &err))
+        return true;
+    // The directory takes no new file, but the file itself may be written: it is rewritten in
+    // place. Any other failure keeps the old file.
+    if ((err != EACCES && err != EPERM) || access(path.c_str(), W_OK) != 0)
+        return false;
+    if (lock.LockedFile() >= 0)
+        return RewriteInPlace(lock.LockedFile(), bytes);
+    const CFileDescriptor in(open(path.c_str(), O_RDWR | O_CLOEXEC));
+    return in.get() >= 0 && RewriteInPlace(in.get(), bytes);
+}
+
+// Index of the first of USERS named as RECORD, or -1.
+int FindByName(const std::vector<CUserRecord>& users, const CUserRecord& record) {
+    for (size_t i = 0; i < users.size(); ++i)
+        if (users[i].SameName(record))
+            return static_cast<int>(i);
+    return -1;
 }
 
 bool SodiumReady() {
@@ -186,11 +300,31 @@ int CUserList::FindUser(const CUserRecord& record) const {
     return -1;
 }
 
+bool HasControlCharacter(std::string_view name) {
+    for (char c : name) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b < 0x20 || b == 0x7F)
+            return true;
+    }
+    return false;
+}
+
 bool CUserList::AddUser(const CUserRecord& record) {
-    if (FindUser(record) >= 0)
+    if (FindUser(record) >= 0 || HasControlCharacter(record.GetName()))
         return false;
     users_.push_back(std::make_unique<CUserRecord>(record));
     current_ = users_.back().get();
+    changes_.push_back({Change::Kind::Add, record, {}});
+    return true;
+}
+
+bool CUserList::SetCurrentPasswordForm(const PasswordFormBytes& form) {
+    if (!current_)
+        return false;
+    Change change{Change::Kind::Password, *current_, current_->GetPasswordForm()};
+    change.record.SetPasswordForm(form);
+    current_->SetPasswordForm(form);
+    changes_.push_back(change);
     return true;
 }
 
@@ -211,6 +345,7 @@ void CUserList::Delete(int index) {
         return;
     if (users_[index].get() == current_)
         current_ = nullptr;
+    changes_.push_back({Change::Kind::Remove, *users_[index], users_[index]->GetPasswordForm()});
     users_.erase(users_.begin() + index);
 }
 
@@ -234,37 +369,83 @@ bool CUserList::MatchesCurrentUser(const CUserRecord& record) const {
 void CUserList::Clear() {
     current_ = nullptr;
     users_.clear();
+    changes_.clear();
+    source_.clear();
 }
 
 void CUserList::LoadFrom(const std::string& path) {
     Clear();
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f)
-        return;
-    uint8_t block[kUserRecordSize];
-    while (std::fread(block, 1, sizeof block, f) == sizeof block)
-        users_.push_back(std::make_unique<CUserRecord>(DecodeUserRecord(block)));
-    std::fclose(f);
+    for (const CUserRecord& r : ReadUserFile(path))
+        users_.push_back(std::make_unique<CUserRecord>(r));
+    source_ = path;
 }
 
-bool CUserList::SaveTo(const std::string& path) const {
+bool CUserList::Apply(std::vector<CUserRecord>& users, const Change& change) {
+    const int index = FindByName(users, change.record);
+    // A user another process has given another password (or deleted and made anew) is not the
+    // one this change was made on.
+    const bool unchanged =
+        index >= 0 && std::memcmp(users[index].GetPasswordForm().data(), change.before.data(),
+                                  kPasswordCompareSize) == 0;
+    switch (change.kind) {
+    case Change::Kind::Add:
+        if (index >= 0)
+            return false;
+        users.push_back(change.record);
+        return true;
+    case Change::Kind::Remove:
+        if (index < 0)
+            return true; // deleted meanwhile: gone as asked
+        if (!unchanged)
+            return false;
+        users.erase(users.begin() + index);
+        return true;
+    case Change::Kind::Password:
+        if (!unchanged)
+            return false;
+        users[index].SetPasswordForm(change.record.GetPasswordForm());
+        return true;
+    }
+    return false;
+}
+
+UserFileSave CUserList::Store(const std::string& path) {
+    const CUserFileLock lock(path);
+    if (!lock.Locked())
+        return UserFileSave::Failed;
+    const bool merge = path == source_;
+    std::vector<CUserRecord> result;
+    bool refused = false;
+    if (merge) {
+        result = lock.LockedFile() >= 0 ? ReadRecords(lock.LockedFile()) : ReadUserFile(path);
+        for (const Change& change : changes_)
+            refused = !Apply(result, change) || refused;
+    } else {
+        for (const auto& u : users_)
+            result.push_back(*u);
+    }
     std::vector<uint8_t> bytes;
-    for (const auto& u : users_) {
-        const auto stored = EncodeUserRecord(*u);
+    for (const CUserRecord& u : result) {
+        const auto stored = EncodeUserRecord(u);
         bytes.insert(bytes.end(), stored.begin(), stored.end());
     }
-    // Written beside the file and renamed over it by the framework's save, so that a failed write
-    // keeps the old file (and a file that may not be written is left as it is).
-    int err = 0;
-    if (WriteFileAtomically(
-            path, [&](CFile& f) { return f.Write(bytes.data(), bytes.size()); }, &err))
-        return true;
-    // The directory takes no new file, but the file itself may be written: it is rewritten in
-    // place. Any other failure keeps the old file.
-    if ((err != EACCES && err != EPERM) || access(path.c_str(), W_OK) != 0)
-        return false;
-    const int in = open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-    return in >= 0 && WriteAndClose(in, bytes);
+    if (!WriteUserFile(path, bytes, lock))
+        return UserFileSave::Failed;
+    if (merge) {
+        // The file's users become the list; the logged-in user stays while he is the same.
+        const CUserRecord* current = current_;
+        CUserRecord* stays = nullptr;
+        std::vector<std::unique_ptr<CUserRecord>> users;
+        for (const CUserRecord& u : result) {
+            users.push_back(std::make_unique<CUserRecord>(u));
+            if (current && !stays && u.SameName(*current) && u.SamePasswordForm(*current))
+                stays = users.back().get();
+        }
+        users_ = std::move(users);
+        current_ = stays;
+        changes_.clear();
+    }
+    return refused ? UserFileSave::Refused : UserFileSave::Stored;
 }
 
 CUserList& Users() {
@@ -285,12 +466,16 @@ void LoadUsers() {
     Users().LoadFrom(UserFilePath());
 }
 
-void SaveUsers() {
+UserFileSave StoreUsers() {
     const std::string path = UserFilePath();
     const auto slash = path.rfind('/');
     if (slash != std::string::npos && slash > 0)
         EnsureDirectory(path.substr(0, slash));
-    Users().SaveTo(path);
+    return Users().Store(path);
+}
+
+void SaveUsers() {
+    StoreUsers();
     Users().Clear();
 }
 
@@ -328,7 +513,8 @@ DialogStep LoginOk(CUserList& users, LoginMode mode, std::string_view nameBox,
     }
     step.record.SetPasswordForm(form);
     if (mode == LoginMode::FirstUser) {
-        if (step.record.GetName().empty()) {
+        // A name with a control character is refused as no usable name.
+        if (step.record.GetName().empty() || HasControlCharacter(step.record.GetName())) {
             step.messageId = kMsgEmptyName;
             step.focus = DialogFocus::Name;
         } else if (users.FindUser(step.record) >= 0) {
@@ -371,7 +557,7 @@ DialogStep PasswordCheckOk(const CUserRecord& record, std::string_view typed) {
 DialogStep ChangePasswordOk(CUserList& users, std::string_view newPassword,
                             std::string_view repeated) {
     DialogStep step;
-    CUserRecord* user = users.CurrentUser();
+    const CUserRecord* user = users.CurrentUser();
     newPassword = Cut(newPassword, kChangePasswordBoxMax);
     repeated = Cut(repeated, kChangePasswordBoxMax);
     if (!user || newPassword.empty() || newPassword.size() > kPasswordMax) {
@@ -388,7 +574,7 @@ DialogStep ChangePasswordOk(CUserList& users, std::string_view newPassword,
     PasswordFormBytes form{};
     if (!TryPasswordForm(user->GetName(), newPassword, form))
         return step;
-    user->SetPasswordForm(form);
+    users.SetCurrentPasswordForm(form);
     step.close = true;
     return step;
 }

@@ -97,12 +97,27 @@ void ResetPasswordHashCost();
 std::array<uint8_t, kUserRecordSize> EncodeUserRecord(const CUserRecord& record);
 CUserRecord DecodeUserRecord(const uint8_t* stored);
 
-// The ordered list of users and the logged-in user.
+// Whether NAME holds a control character (below 0x20, or 0x7F); such a name is refused for a new
+// user, so that it cannot break a line where it is shown.
+bool HasControlCharacter(std::string_view name);
+
+// How a save of the user list to its own file ended.
+enum class UserFileSave {
+    Stored,  // every change of this list is in the file
+    Refused, // written, but a change met a user that another process had changed meanwhile
+    Failed,  // not written; the file is as it was and the changes are kept
+};
+
+// The ordered list of users and the logged-in user. The list keeps the changes made since it
+// was read (new users, deletions, password changes); saving to the file it was read from applies
+// only those onto the file's current contents, under an exclusive flock on "USER.DAT.lock"
+// beside it, so that users stored meanwhile by other processes stay.
 class CUserList {
 public:
     // Index of the first user with the record's name, or -1.
     int FindUser(const CUserRecord& record) const;
-    // False when the name is taken; otherwise appends a copy, which becomes the logged-in user.
+    // False when the name is taken or holds a control character; otherwise appends a copy,
+    // which becomes the logged-in user.
     bool AddUser(const CUserRecord& record);
     // Index of the user with the record's name; -1 for none; -2 when the password forms differ.
     int CheckLogin(const CUserRecord& record) const;
@@ -116,7 +131,8 @@ public:
     bool IsLoggedIn() const { return current_ != nullptr; }
     // The logged-in user, or null.
     const CUserRecord* CurrentUser() const { return current_; }
-    CUserRecord* CurrentUser() { return current_; }
+    // Replaces the logged-in user's password form; false when nobody is logged in.
+    bool SetCurrentPasswordForm(const PasswordFormBytes& form);
     // False when nobody is logged in.
     bool CopyCurrentUser(CUserRecord& out) const;
     // Someone is logged in, the record names that user and, when protected, carries the same
@@ -128,13 +144,30 @@ public:
     // Replaces the list by the users of the file at PATH (nobody logged in). A missing or
     // unreadable file gives an empty list; a partial last record is ignored.
     void LoadFrom(const std::string& path);
-    // Writes the stored form of every user in list order. The old file stays whole when the new
-    // one cannot be written or the file may not be written; false then.
-    bool SaveTo(const std::string& path) const;
+    // Writes the user file at PATH. For the file the list was read from: under the lock, the
+    // file is read again, this list's changes are applied onto it in order (a new user whose
+    // name is taken, or a password change or deletion of a user whose password form is no
+    // longer the one this list knew, is refused), the result is written and becomes the list
+    // (the logged-in user stays when he is still there). Any other file gets the list as it
+    // is. The old file stays whole when the new one cannot be written or the file may not be
+    // written.
+    UserFileSave Store(const std::string& path);
+    // Store, true when it stored everything.
+    bool SaveTo(const std::string& path) { return Store(path) == UserFileSave::Stored; }
 
 private:
+    struct Change {
+        enum class Kind { Add, Remove, Password } kind;
+        CUserRecord record;         // the user as the change leaves him (Remove: as he was)
+        PasswordFormBytes before{}; // Remove, Password: the password form the change was made on
+    };
+    // Applies CHANGE onto USERS; false when it is refused.
+    static bool Apply(std::vector<CUserRecord>& users, const Change& change);
+
     std::vector<std::unique_ptr<CUserRecord>> users_;
     CUserRecord* current_ = nullptr;
+    std::vector<Change> changes_;
+    std::string source_; // the file the list was read from
 };
 
 // The process-wide user list.
@@ -143,6 +176,9 @@ CUserList& Users();
 std::string UserFilePath();
 // Start-up: the user list from the user file.
 void LoadUsers();
+// Writes the process-wide list to the user file (see CUserList::Store), making its directory
+// first.
+UserFileSave StoreUsers();
 // Exit: writes the user file (failures are silent) and empties the list.
 void SaveUsers();
 // MatchesCurrentUser of the process-wide list.

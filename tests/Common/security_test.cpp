@@ -471,5 +471,119 @@ TEST_F(Users, DeletingTheLoggedInUserLogsOut) {
     EXPECT_EQ(list.CurrentUser()->GetName(), "bert");
 }
 
+// Two lists read from one file: each save applies only its own changes onto what the file holds
+// then; a change made on a user that the other list has changed meanwhile is refused.
+TEST_F(Users, SavesApplyTheirChangesOntoTheFileAsItIsNow) {
+    const std::string path = test::MakeTempDir() + "/USER.DAT";
+    CUserList seed;
+    seed.AddUser(MakeUser("anna", "a"));
+    seed.AddUser(MakeUser("bert", "b"));
+    ASSERT_TRUE(seed.SaveTo(path));
+    CUserList one, two;
+    one.LoadFrom(path);
+    two.LoadFrom(path);
+    ASSERT_TRUE(one.AddUser(MakeUser("carl", "c")));
+    one.LogIn(one.FindUser(MakeUser("anna", "")));
+    ASSERT_TRUE(one.SetCurrentPasswordForm(PasswordForm("anna", "a2")));
+    ASSERT_TRUE(two.AddUser(MakeUser("dora", "d")));
+    two.LogIn(two.FindUser(MakeUser("bert", "")));
+    ASSERT_TRUE(DeleteCurrentUser(two));
+    EXPECT_EQ(one.Store(path), UserFileSave::Stored);
+    EXPECT_EQ(two.Store(path), UserFileSave::Stored);
+    CUserList file;
+    file.LoadFrom(path);
+    std::vector<std::string> names;
+    for (int i = 0; i < file.GetCount(); ++i)
+        names.push_back(file.GetUser(i)->GetName());
+    EXPECT_EQ(names, (std::vector<std::string>{"anna", "carl", "dora"}));
+    EXPECT_TRUE(PasswordMatches(*file.GetUser(0), "a2"));
+    EXPECT_EQ(two.GetCount(), 3); // the list is the file's users after the save
+    EXPECT_TRUE(one.IsLoggedIn());
+
+    // Refused: a name taken meanwhile, and a password change or a deletion of a user whose
+    // password was changed meanwhile. The file keeps what the other process stored.
+    struct Case {
+        const char* what;
+        void (*change)(CUserList&);
+        const char* user;
+    } cases[] = {
+        {"add", [](CUserList& l) { l.AddUser(MakeUser("fred", "mine")); }, "fred"},
+        {"passwd",
+         [](CUserList& l) {
+             l.LogIn(0);
+             l.SetCurrentPasswordForm(PasswordForm("anna", "mine"));
+         },
+         "anna"},
+        {"del",
+         [](CUserList& l) {
+             l.LogIn(0);
+             DeleteCurrentUser(l);
+         },
+         "anna"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string theirs = std::string("t-") + c.what;
+        CUserList mine, meanwhile;
+        mine.LoadFrom(path);
+        meanwhile.LoadFrom(path);
+        c.change(mine);
+        const int index = meanwhile.FindUser(MakeUser(c.user, ""));
+        if (index >= 0) {
+            meanwhile.LogIn(index);
+            meanwhile.SetCurrentPasswordForm(PasswordForm(c.user, theirs));
+        } else {
+            meanwhile.AddUser(MakeUser(c.user, theirs));
+        }
+        ASSERT_EQ(meanwhile.Store(path), UserFileSave::Stored);
+        EXPECT_EQ(mine.Store(path), UserFileSave::Refused);
+        EXPECT_FALSE(mine.IsLoggedIn());
+        CUserList after;
+        after.LoadFrom(path);
+        const int stored = after.FindUser(MakeUser(c.user, ""));
+        ASSERT_GE(stored, 0);
+        EXPECT_TRUE(PasswordMatches(*after.GetUser(stored), theirs));
+    }
+    EXPECT_EQ(test::ReadFile(path + ".lock"), "");
+    struct stat st {};
+    ASSERT_EQ(stat((path + ".lock").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+// The program's exit save keeps the users that another process stored while it ran.
+TEST_F(Users, ExitSaveKeepsUsersStoredMeanwhile) {
+    zorvik::Users().Clear();
+    std::remove(UserFilePath().c_str());
+    LoadUsers();
+    ASSERT_TRUE(zorvik::Users().AddUser(MakeUser("own", "pw")));
+    CUserList otherProcess;
+    otherProcess.LoadFrom(UserFilePath());
+    ASSERT_TRUE(otherProcess.AddUser(MakeUser("theirs", "pw")));
+    ASSERT_TRUE(otherProcess.SaveTo(UserFilePath()));
+    SaveUsers();
+    CUserList file;
+    file.LoadFrom(UserFilePath());
+    EXPECT_EQ(file.GetCount(), 2);
+    EXPECT_GE(file.FindUser(MakeUser("own", "")), 0);
+    EXPECT_GE(file.FindUser(MakeUser("theirs", "")), 0);
+    std::remove(UserFilePath().c_str());
+}
+
+// A control character in a new user's name is refused by the list and by the login dialog.
+TEST_F(Users, NamesWithControlCharactersAreRefused) {
+    CUserList list;
+    for (const char* name : {"a\nb", "tab\t", "cr\r", "esc\x1b", "del\x7f"}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(HasControlCharacter(name));
+        EXPECT_FALSE(list.AddUser(MakeUser(name, "pw")));
+        const DialogStep step = LoginOk(list, LoginMode::FirstUser, name, "pw");
+        EXPECT_EQ(step.messageId, kMsgEmptyName);
+        EXPECT_FALSE(step.confirm);
+    }
+    EXPECT_EQ(list.GetCount(), 0);
+    EXPECT_FALSE(HasControlCharacter("J\xFCrgen M. \x80"));
+    EXPECT_TRUE(list.AddUser(MakeUser("J\xFCrgen", "pw")));
+}
+
 } // namespace
 } // namespace zorvik

@@ -43,7 +43,8 @@ TEST(UserFileSave, TheNextSaveRemovesTheTemporaryFileOfAKilledOne) {
 
     CUserList users;
     ASSERT_TRUE(users.SaveTo(path));
-    EXPECT_EQ(NamesIn(dir), std::set<std::string>{"USER.DAT"});
+    // What stays is the file and the lock file beside it, which every change of the file takes.
+    EXPECT_EQ(NamesIn(dir), (std::set<std::string>{"USER.DAT", "USER.DAT.lock"}));
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -31,11 +32,14 @@ protected:
         setenv("ZORVIK_DATA_DIR", (dir + "/data").c_str(), 1);
     }
 
-    // Runs the tool with ARGS (each quoted), feeding INPUT on standard input.
-    Result Run(const std::vector<std::string>& args, const std::string& input = "") {
+    // Runs the tool with ARGS (each quoted) in CWD (empty: this directory), feeding INPUT on
+    // standard input.
+    Result Run(const std::vector<std::string>& args, const std::string& input = "",
+               const std::string& cwd = "") {
         const std::string in = dir + "/stdin", out = dir + "/stdout", err = dir + "/stderr";
         EXPECT_TRUE(WriteFile(in, input));
-        std::string cmd = std::string("'") + ZORVIK_CLI_PATH + "'";
+        std::string cmd = cwd.empty() ? std::string() : "cd '" + cwd + "' && ";
+        cmd += std::string("'") + ZORVIK_CLI_PATH + "'";
         for (const std::string& a : args)
             cmd += " '" + a + "'";
         cmd += " <'" + in + "' >'" + out + "' 2>'" + err + "'";
@@ -51,6 +55,83 @@ protected:
     std::string Path(const std::string& name) const { return dir + "/" + name; }
     void AddUser(const std::string& name, const std::string& pw) {
         ASSERT_EQ(Run({"user", "add", name, "--password-stdin"}, pw + "\n").code, 0);
+    }
+
+    // Starts the tool with ARGS once the write end of the pipe GO is closed, its standard input the
+    // file INPUT and its output in the files NAME.out and NAME.err; the process id.
+    pid_t Start(const std::vector<std::string>& args, int input, const std::string& name,
+                const int go[2]) {
+        const std::string out = Path(name + ".out"), err = Path(name + ".err");
+        const pid_t pid = fork();
+        if (pid == 0) {
+            close(go[1]);
+            char c;
+            while (read(go[0], &c, 1) < 0 && errno == EINTR) {
+            }
+            dup2(input, 0);
+            dup2(open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
+            dup2(open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
+            std::vector<char*> argv{const_cast<char*>(ZORVIK_CLI_PATH)};
+            for (const std::string& a : args)
+                argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            execv(ZORVIK_CLI_PATH, argv.data());
+            _exit(127);
+        }
+        return pid;
+    }
+    // An open descriptor of a file holding BYTES.
+    int InputFile(const std::string& name, const std::string& bytes) {
+        EXPECT_TRUE(WriteFile(Path(name), bytes));
+        return open(Path(name).c_str(), O_RDONLY | O_CLOEXEC);
+    }
+    // Runs every command of RUNS (arguments, standard input) at the same moment; their exit
+    // codes, and their error output in ERRORS.
+    std::vector<int>
+    RunTogether(const std::vector<std::pair<std::vector<std::string>, std::string>>& runs,
+                std::vector<std::string>& errors) {
+        int go[2];
+        EXPECT_EQ(pipe(go), 0);
+        std::vector<pid_t> pids;
+        std::vector<int> inputs;
+        for (size_t i = 0; i < runs.size(); ++i) {
+            inputs.push_back(InputFile("in" + std::to_string(i), runs[i].second));
+            pids.push_back(Start(runs[i].first, inputs.back(), "run" + std::to_string(i), go));
+        }
+        close(go[0]);
+        close(go[1]); // all start now
+        std::vector<int> codes;
+        for (size_t i = 0; i < pids.size(); ++i) {
+            int status = 0;
+            EXPECT_EQ(waitpid(pids[i], &status, 0), pids[i]);
+            codes.push_back(WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+            errors.push_back(ReadFile(Path("run" + std::to_string(i) + ".err")));
+            close(inputs[i]);
+        }
+        return codes;
+    }
+    // Saves, through the core as USER, a Lumetra phonebook at PATH with one entry that FILL
+    // makes.
+    void SaveOneEntry(const std::string& user, const std::string& password, const std::string& path,
+                      void (*fill)(CLumetraEntry&)) {
+        LoadUserList();
+        ASSERT_GE(LoginUser(user, password), 0);
+        CLumetraDoc doc;
+        ASSERT_TRUE(doc.OnNewDocument());
+        auto e = std::make_unique<CLumetraEntry>();
+        fill(*e);
+        doc.AddEntry(std::move(e), 1, false);
+        EXPECT_TRUE(doc.DoSave(path));
+        Users().Clear();
+    }
+    // The names in the user file.
+    std::vector<std::string> StoredUsers() {
+        LoadUserList();
+        std::vector<std::string> names;
+        for (int i = 0; i < Users().GetCount(); ++i)
+            names.push_back(Users().GetUser(i)->GetName());
+        Users().Clear();
+        return names;
     }
 
     std::string dir;
@@ -311,6 +392,151 @@ TEST_F(ZorvikTool, UserPasswordChangeAndDeletion) {
     Result gone = As("carl", {"info", Path("c.bri")}, "new\n");
     EXPECT_EQ(gone.code, 1);
     EXPECT_NE(gone.err.find("unknown user"), std::string::npos);
+}
+
+// Twenty processes that add a user at the same moment: each reports success and each user is
+// stored.
+TEST_F(ZorvikTool, ConcurrentUserAddsAreAllStored) {
+    std::vector<std::pair<std::vector<std::string>, std::string>> runs;
+    std::vector<std::string> expected;
+    for (int i = 0; i < 20; ++i) {
+        expected.push_back("user" + std::to_string(i));
+        runs.push_back({{"user", "add", expected.back(), "--password-stdin"}, "pw\n"});
+    }
+    std::vector<std::string> errors;
+    const std::vector<int> codes = RunTogether(runs, errors);
+    for (size_t i = 0; i < codes.size(); ++i)
+        EXPECT_EQ(codes[i], 0) << errors[i];
+    std::vector<std::string> stored = StoredUsers();
+    std::sort(stored.begin(), stored.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(stored, expected);
+    // Two processes adding one name: one is told that the name is taken; the one stored is
+    // the one that reported success.
+    errors.clear();
+    const std::vector<int> twice =
+        RunTogether({{{"user", "add", "twin", "--password-stdin"}, "first\n"},
+                     {{"user", "add", "twin", "--password-stdin"}, "second\n"}},
+                    errors);
+    ASSERT_EQ(twice.size(), 2u);
+    EXPECT_EQ(twice[0] + twice[1], 1) << errors[0] << errors[1];
+    LoadUserList();
+    EXPECT_GE(LoginUser("twin", twice[0] == 0 ? "first" : "second"), 0);
+    Users().Clear();
+}
+
+// A password change and a new user at the same moment: both are stored.
+TEST_F(ZorvikTool, PasswordChangeRacingAnAddKeepsBoth) {
+    AddUser("carl", "pw0");
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(round);
+        const std::string old = "pw" + std::to_string(round),
+                          next = "pw" + std::to_string(round + 1),
+                          added = "dora" + std::to_string(round);
+        std::vector<std::string> errors;
+        const std::vector<int> codes =
+            RunTogether({{{"user", "passwd", "carl", "--password-stdin"}, old + "\n" + next + "\n"},
+                         {{"user", "add", added, "--password-stdin"}, "x\n"}},
+                        errors);
+        EXPECT_EQ(codes, (std::vector<int>{0, 0})) << errors[0] << errors[1];
+        LoadUserList();
+        EXPECT_GE(LoginUser("carl", next), 0);
+        EXPECT_GE(LoginUser(added, "x"), 0);
+        Users().Clear();
+    }
+}
+
+// A line of input longer than 4096 bytes is refused without being read whole; a NUL in a
+// password is refused, not cut.
+TEST_F(ZorvikTool, OverlongLinesAndNulsOnStandardInputAreRefused) {
+    struct Case {
+        std::string input;
+        const char* message;
+    } cases[] = {
+        {std::string(1 << 20, 'x') + "\n", "longer than 4096 bytes"},
+        {std::string(1 << 20, '\0'), "longer than 4096 bytes"},
+        {std::string("pw\0rest\n", 8), "NUL"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        std::vector<std::string> errors;
+        int go[2];
+        ASSERT_EQ(pipe(go), 0);
+        const int input = InputFile("long", c.input);
+        const pid_t pid = Start({"user", "add", "zz", "--password-stdin"}, input, "long", go);
+        close(go[0]);
+        close(go[1]);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+        EXPECT_NE(ReadFile(Path("long.err")).find(c.message), std::string::npos)
+            << ReadFile(Path("long.err"));
+        // The tool shares the file offset: it stopped reading soon after the limit.
+        EXPECT_LT(lseek(input, 0, SEEK_CUR), 64 * 1024);
+        close(input);
+    }
+    EXPECT_TRUE(StoredUsers().empty());
+}
+
+// A control character in a new user name is refused; control characters in what the tool
+// prints are escaped, so that a name or a path cannot forge an output line.
+TEST_F(ZorvikTool, ControlCharactersAreRefusedInNamesAndEscapedInOutput) {
+    for (const char* name : {"anna\nprotected: no", "tab\tname", "cr\r", "esc\x1b[2J", "del\x7f"}) {
+        Result r = Run({"user", "add", name, "--password-stdin"}, "pw\n");
+        EXPECT_EQ(r.code, 1) << name;
+        EXPECT_NE(r.err.find("control character"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err; // one message line
+    }
+    EXPECT_TRUE(StoredUsers().empty());
+
+    AddUser("anna", "pw1");
+    const std::string file = Path("two\nprotected: no.pb");
+    SaveOneEntry("anna", "pw1", file, [](CLumetraEntry& e) {
+        e.SetName("Line\nbreak");
+        e.SetNumber(0, "1\t2");
+        e.SetField(3, "back\\slash\r");
+    });
+    Result list = As("anna", {"list", file}, "pw1\n");
+    ASSERT_EQ(list.code, 0) << list.err;
+    EXPECT_EQ(list.out, "Line\\nbreak\t1\\t2\t\tback\\\\slash\\r\t\t\t\t\n");
+    Result info = As("anna", {"info", file}, "pw1\n");
+    ASSERT_EQ(info.code, 0) << info.err;
+    EXPECT_NE(info.out.find("file: " + Path("two\\nprotected: no.pb") + "\n"), std::string::npos)
+        << info.out;
+    EXPECT_EQ(info.out.find("\nprotected: no\n"), std::string::npos) << info.out;
+    Result missing = As("anna", {"info", Path("gone\nx")}, "pw1\n");
+    EXPECT_EQ(missing.code, 1);
+    EXPECT_NE(missing.err.find("gone\\nx"), std::string::npos) << missing.err;
+}
+
+// Saving a file under another spelling of its own path keeps its owner; a new path makes the
+// saving user the owner.
+TEST_F(ZorvikTool, ReSavingUnderAnotherSpellingOfThePathKeepsTheOwner) {
+    AddUser("anna", "pw1");
+    AddUser("bert", "pw2");
+    ASSERT_EQ(mkdir(Path("sub").c_str(), 0700), 0);
+    ASSERT_EQ(symlink("g.bri", Path("link.bri").c_str()), 0);
+    struct Case {
+        std::string in, out;
+        const char* owner;
+    } cases[] = {
+        {"g.bri", "g.bri", "anna"},        {"g.bri", "./g.bri", "anna"},
+        {"sub/../g.bri", "g.bri", "anna"}, {Path("g.bri"), "./sub/../g.bri", "anna"},
+        {"link.bri", "g.bri", "anna"},     {"g.bri", "h.bri", "bert"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.in + " -> " + c.out);
+        ASSERT_EQ(As("anna", {"new", "--family", "brisca", Path("g.bri")}, "pw1\n").code, 0);
+        Result conv =
+            Run({"--user", "bert", "--password-stdin", "convert", "--to", "brisca", c.in, c.out},
+                "pw2\npw1\n", dir);
+        ASSERT_EQ(conv.code, 0) << conv.err;
+        Result info = Run({"--user", "anna", "--password-stdin", "info", c.out}, "pw1\npw2\n", dir);
+        ASSERT_EQ(info.code, 0) << info.err;
+        EXPECT_NE(info.out.find(std::string("owner: ") + c.owner + "\n"), std::string::npos)
+            << info.out;
+    }
 }
 
 } // namespace

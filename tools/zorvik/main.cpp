@@ -8,7 +8,9 @@
 #include "DocVwIF/docusers.h"
 #include "DocVwIF/famdoc.h"
 #include "DocVwIF/lumetradoc.h"
+#include "Entries/briscaentry.h"
 #include "Entries/collate.h"
+#include "Entries/lumetraentry.h"
 #include "Platform/base/dirs.h"
 #include "Platform/framework/filerules.h"
 #include "tools/zorvik/terminal.h"
@@ -17,6 +19,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -56,6 +59,20 @@ bool UserNameFromTerminal(const std::string& typed, std::string& name) {
     Error("the user name " + typed +
           " holds a character that the phonebooks' character set (Windows-1252) does not have");
     return false;
+}
+
+// PATH as an absolute path without ".", ".." or symbolic links, so that two spellings of one
+// file compare equal (the part that does not exist yet is kept as written).
+std::string CanonicalPath(const std::string& path) {
+    std::error_code error;
+    const std::filesystem::path canonical =
+        std::filesystem::weakly_canonical(std::filesystem::absolute(path, error), error);
+    return error ? path : canonical.string();
+}
+
+// Prints one line of output, its control characters escaped.
+void PrintLine(const std::string& text) {
+    std::printf("%s\n", Escaped(text).c_str());
 }
 
 int Usage(const std::string& problem) {
@@ -232,17 +249,17 @@ int CmdInfo(CSession& s, const std::vector<std::string>& a) {
     if (!doc)
         return kExitFailure;
     const CUserRecord& owner = doc->GetOwner();
-    std::printf("file: %s\n", doc->GetPathName().c_str());
-    std::printf("family: %s\n", doc->IsLumetra() ? "lumetra" : "brisca");
-    std::printf("owner: %s\n", TerminalText().ToTerminal(owner.GetName()).c_str());
-    std::printf("protected: %s\n", owner.IsProtected() ? "yes" : "no");
-    std::printf("entries: %d\n", doc->GetEntryCount());
-    const std::string type = TerminalText().ToTerminal(DeviceTypeText(doc->GetDeviceType()));
-    std::printf("device type: %s\n", type.c_str());
-    std::string lang = TerminalText().ToTerminal(LoadResString(LanguageNameId(doc->GetLanguage())));
-    std::printf("language: %u%s\n", doc->GetLanguage(),
-                lang.empty() ? "" : (" (" + lang + ")").c_str());
-    std::printf("created: %s %s\n", doc->GetCreatedDate().c_str(), doc->GetCreatedTime().c_str());
+    const CTerminalText& text = TerminalText();
+    PrintLine("file: " + doc->GetPathName());
+    PrintLine(std::string("family: ") + (doc->IsLumetra() ? "lumetra" : "brisca"));
+    PrintLine("owner: " + text.ToTerminal(owner.GetName()));
+    PrintLine(std::string("protected: ") + (owner.IsProtected() ? "yes" : "no"));
+    PrintLine("entries: " + std::to_string(doc->GetEntryCount()));
+    PrintLine("device type: " + text.ToTerminal(DeviceTypeText(doc->GetDeviceType())));
+    const std::string lang = text.ToTerminal(LoadResString(LanguageNameId(doc->GetLanguage())));
+    PrintLine("language: " + std::to_string(doc->GetLanguage()) +
+              (lang.empty() ? "" : " (" + lang + ")"));
+    PrintLine("created: " + doc->GetCreatedDate() + " " + doc->GetCreatedTime());
     return 0;
 }
 
@@ -254,9 +271,20 @@ int CmdList(CSession& s, const std::vector<std::string>& a) {
     CZorvikDoc* doc = s.Open(a[1]);
     if (!doc)
         return kExitFailure;
+    // One entry a line, the fields separated by tabs; inside a field every control character is
+    // escaped and every '"' doubled.
+    const int fields = doc->IsLumetra() ? CLumetraEntry::kFieldCount : CBriscaEntry::kFieldCount;
+    const bool greek = doc->GetCharset().IsGreek();
     for (int i = 0; i < doc->GetEntryCount(); ++i) {
-        const std::string line = doc->GetEntry(i)->FormatLine('\t');
-        std::printf("%s\n", TerminalText().ToTerminal(line, doc->GetCharset().IsGreek()).c_str());
+        const CPBEntry* entry = doc->GetEntry(i);
+        std::string line;
+        for (int f = 0; f < fields; ++f) {
+            if (f > 0)
+                line += '\t';
+            const std::string text = Escaped(TerminalText().ToTerminal(entry->GetField(f), greek));
+            line += entry->QuoteField(text, '\t');
+        }
+        std::printf("%s\n", line.c_str());
     }
     return 0;
 }
@@ -291,11 +319,12 @@ int CmdConvert(CSession& s, const std::vector<std::string>& a) {
         return Usage("unknown family " + a[2]);
     if (!s.LogIn())
         return kExitFailure;
-    CZorvikDoc* in = s.Open(a[3]);
+    // The file keeps its owner when it is saved under any spelling of its own path.
+    CZorvikDoc* in = s.Open(CanonicalPath(a[3]));
     if (!in)
         return kExitFailure;
     if (in->GetDocTemplate() == t)
-        return s.Save(*in, a[4]) ? 0 : kExitFailure;
+        return s.Save(*in, CanonicalPath(a[4])) ? 0 : kExitFailure;
     auto* out = dynamic_cast<CZorvikDoc*>(CreateFamilyDocument(t));
     if (!out)
         return kExitFailure;
@@ -314,6 +343,10 @@ int CmdUser(CSession& s, const std::vector<std::string>& a) {
             return kExitFailure;
         if (stored.empty() || stored.size() > kUserNameMax) {
             Error("a user name has 1 to 19 characters");
+            return kExitFailure;
+        }
+        if (HasControlCharacter(stored)) {
+            Error("a user name may not hold a control character (such as a tab or a line break)");
             return kExitFailure;
         }
         CUserRecord probe;
@@ -336,11 +369,21 @@ int CmdUser(CSession& s, const std::vector<std::string>& a) {
     } else {
         return Usage("unknown user command " + verb);
     }
-    if (!SaveUserList()) {
-        Error("cannot write the user file " + UserFilePath());
+    // The change is applied onto the user file as it is now, under its lock.
+    switch (StoreUsers()) {
+    case UserFileSave::Stored:
+        return 0;
+    case UserFileSave::Refused:
+        Error(verb == "add" ? "the user " + name + " exists already (added meanwhile)"
+                            : "the user " + name +
+                                  " was changed or deleted meanwhile by another process; nothing "
+                                  "was changed");
         return kExitFailure;
+    case UserFileSave::Failed:
+        break;
     }
-    return 0;
+    Error("cannot write the user file " + UserFilePath());
+    return kExitFailure;
 }
 
 int Run(int argc, char** argv) {

@@ -38,16 +38,30 @@ const char* FallbackText(uint32_t id) {
     }
 }
 
-bool ReadLineFrom(FILE* in, std::string& out) {
+// One line of IN without its line end, at most kMaxInputLine bytes; the rest of a longer line
+// is not read.
+enum class LineRead { Line, End, TooLong };
+LineRead ReadLineFrom(FILE* in, std::string& out) {
     out.clear();
     int c;
-    while ((c = std::fgetc(in)) != EOF && c != '\n')
+    while ((c = std::fgetc(in)) != EOF && c != '\n') {
+        if (out.size() == kMaxInputLine)
+            return LineRead::TooLong;
         out += static_cast<char>(c);
+    }
     if (c == EOF && out.empty())
-        return false;
+        return LineRead::End;
     if (!out.empty() && out.back() == '\r')
         out.pop_back();
-    return true;
+    return LineRead::Line;
+}
+
+// Whether a line was read; an overlong one is told.
+bool LineOrError(LineRead got) {
+    if (got == LineRead::TooLong)
+        Error("a line of input is longer than " + std::to_string(kMaxInputLine) +
+              " bytes; it is refused");
+    return got == LineRead::Line;
 }
 
 // The terminal settings to put back when a signal ends the program while the echo is off.
@@ -139,8 +153,39 @@ const CTerminalText& TerminalText() {
     return text;
 }
 
+std::string Escaped(std::string_view text) {
+    static const char kHex[] = "0123456789abcdef";
+    std::string out;
+    for (char c : text) {
+        const auto b = static_cast<unsigned char>(c);
+        switch (c) {
+        case '\t':
+            out += "\\t";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        default:
+            if (b < 0x20 || b == 0x7F) {
+                out += "\\x";
+                out += kHex[b >> 4];
+                out += kHex[b & 0xF];
+            } else {
+                out += c;
+            }
+        }
+    }
+    return out;
+}
+
 void Error(const std::string& text) {
-    std::fprintf(stderr, "zorvik: %s\n", text.c_str());
+    std::fprintf(stderr, "zorvik: %s\n", Escaped(text).c_str());
 }
 
 int CTerminalUi::MessageBox(const std::string& caption, const std::string& text, unsigned style) {
@@ -184,6 +229,10 @@ bool CTerminalUi::ReadPassword(const std::string& prompt, std::string& out) {
     std::string typed;
     if (!ReadTerminalLine(prompt, typed))
         return false;
+    if (typed.find('\0') != std::string::npos) {
+        Error("the password holds a NUL byte");
+        return false;
+    }
     if (!TerminalText().FromTerminal(typed, out)) {
         Error("the password holds a character that the phonebooks' character set (Windows-1252) "
               "does not have");
@@ -194,7 +243,7 @@ bool CTerminalUi::ReadPassword(const std::string& prompt, std::string& out) {
 
 bool CTerminalUi::ReadTerminalLine(const std::string& prompt, std::string& out) {
     if (fromStdin_)
-        return ReadLineFrom(stdin, out);
+        return LineOrError(ReadLineFrom(stdin, out));
     int fd = ::open("/dev/tty", O_RDWR | O_CLOEXEC);
     if (fd < 0) {
         Error("no terminal to ask for the password; use --password-stdin");
@@ -223,7 +272,7 @@ bool CTerminalUi::ReadTerminalLine(const std::string& prompt, std::string& out) 
         quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
         ::tcsetattr(fd, TCSAFLUSH, &quiet);
     }
-    bool ok = ReadLineFrom(tty, out);
+    const LineRead got = ReadLineFrom(tty, out);
     if (restore) {
         ::tcsetattr(fd, TCSAFLUSH, &saved);
         for (size_t i = 0; i < std::size(kEndingSignals); ++i)
@@ -232,7 +281,7 @@ bool CTerminalUi::ReadTerminalLine(const std::string& prompt, std::string& out) 
     }
     std::fputs("\n", tty);
     std::fclose(tty);
-    return ok;
+    return LineOrError(got);
 }
 
 } // namespace zorvik::cli

@@ -10,6 +10,9 @@
 
 namespace zorvik::cli {
 
+// The longest line read from standard input or the terminal; a longer one is refused.
+inline constexpr size_t kMaxInputLine = 4096;
+
 // The text of the phonebooks and the user file is CP1252 (the entries of a Greek phonebook CP1253);
 // the terminal speaks the encoding of the user's locale. With a UTF-8 locale, text is converted
 // both ways; otherwise its bytes pass as they are.
@@ -44,7 +47,8 @@ public:
     bool AskPassword(const std::string& userName, std::string& password) override;
 
     // Reads one password after PROMPT, as CP1252; false when none can be read (no terminal, end
-    // of input, a character that CP1252 does not have).
+    // of input, a line longer than kMaxInputLine, a NUL, a character that CP1252 does not
+    // have).
     bool ReadPassword(const std::string& prompt, std::string& out);
     // Whether passwords come from standard input.
     bool FromStdin() const { return fromStdin_; }
@@ -60,7 +64,12 @@ private:
     int ownerQueries_ = 0;
 };
 
-// Prints "zorvik: " + TEXT on standard error.
+// TEXT with every control character escaped, so that it stays on its line and in its field:
+// tab, line feed and carriage return as \t, \n and \r, the others as \xHH, and the backslash as
+// \\. Everything the tool prints passes here.
+std::string Escaped(std::string_view text);
+
+// Prints "zorvik: " + TEXT, escaped, on standard error.
 void Error(const std::string& text);
 
 } // namespace zorvik::cli
