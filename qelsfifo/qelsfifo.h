@@ -50,8 +50,7 @@ typedef void (*QelSFifoTraceCallback)(uint32_t userValue, const char* name, uint
 
 /* Mode bits. At most one of SHARED, POST_MESSAGE, POST_THREAD_MESSAGE and APC; with none of the
  * last three the FIFO is in event mode. */
-#define QELSFIFO_MODE_SIGNAL_ONCE 0x00001u  /* auto-reset event; or notify only into an empty FIFO \
-                                             */
+#define QELSFIFO_MODE_SIGNAL_ONCE 0x00001u  /* auto-reset event; notify into an empty FIFO only */
 #define QELSFIFO_MODE_GROWABLE 0x00010u     /* private FIFO that grows; no lock-read/lock-write */
 #define QELSFIFO_MODE_SHARED 0x10000u       /* named shared memory; event mode only */
 #define QELSFIFO_MODE_POST_MESSAGE 0x20000u /* notify by posting a message to a target */
