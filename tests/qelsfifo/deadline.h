@@ -51,6 +51,7 @@ private:
             return;
         if (peer_ > 0)
             kill(peer_, SIGKILL);
+        std::fflush(stdout); // what the test runner printed so far
         std::fprintf(stderr, "FAILED: %s did not finish within %lld s\n", what_.c_str(),
                      static_cast<long long>(limit.count()));
         std::fflush(stderr);
