@@ -1,6 +1,8 @@
 // The lock of one FIFO operation: the named mutex of a shared FIFO (repairing the ring when its
 // last holder died) or a private FIFO's local lock. In debug builds it checks on release that an
-// operation which found the header and the message chain intact leaves them intact.
+// operation which found the header and the message chain intact leaves them intact (the chain
+// while it holds at most kDebugWalkLimit messages: a longer walk on every operation would make a
+// full growable FIFO quadratic).
 #ifndef QELSFIFO_FIFO_LOCK_H
 #define QELSFIFO_FIFO_LOCK_H
 
@@ -13,6 +15,14 @@
 #include <cassert>
 
 namespace qelsfifo {
+
+#ifndef NDEBUG
+inline constexpr uint32_t kDebugWalkLimit = 256;
+
+inline bool DebugIntact(const Block& b) {
+    return HeaderSane(b) && (b.Get(kOffCount) > kDebugWalkLimit || MessagesConsistent(b));
+}
+#endif
 
 class Lock {
 public:
@@ -28,14 +38,14 @@ public:
             held_ = r == zk::kWaitObject0 || abandoned_;
         }
 #ifndef NDEBUG
-        checkOnRelease_ = held_ && f->ring.base != nullptr && RingIntact(f->ring);
+        checkOnRelease_ = held_ && f->ring.base != nullptr && DebugIntact(f->ring);
 #endif
     }
     ~Lock() {
         if (!held_)
             return;
 #ifndef NDEBUG
-        assert(!checkOnRelease_ || RingIntact(f_->ring));
+        assert(!checkOnRelease_ || DebugIntact(f_->ring));
 #endif
         if (f_->shared)
             zk::ReleaseMutex(f_->mutex.get());
