@@ -55,6 +55,16 @@ void RemoveOldest(QelSFifoRecord* f, uint32_t at, uint32_t len) {
     zk::PulseEvent(f->readDone.get());
 }
 
+// Ends the read or write lock at LOCK_OFFSET (the FIFO's lock held); false with NOT_LOCKED when
+// none is held, else its recorded slot offset in AT.
+bool EndLock(QelSFifoRecord* f, uint32_t lockOffset, uint32_t notLocked, uint32_t& at) {
+    at = f->Get(lockOffset);
+    if (at == kNoLock)
+        return Fail(notLocked);
+    f->Put(lockOffset, kNoLock);
+    return true;
+}
+
 } // namespace
 
 int ReadMessage(QelSFifoRecord* f, void* buffer, uint32_t bufferSize, uint32_t* outLength,
@@ -115,10 +125,9 @@ int CommitRead(QelSFifoRecord* f) {
     Lock lock(f);
     if (!lock.Ok())
         return 0;
-    const uint32_t at = f->Get(kOffReadLock);
-    if (at == kNoLock)
-        return Fail(QELSFIFO_E_NOT_READ_LOCKED);
-    f->Put(kOffReadLock, kNoLock);
+    uint32_t at;
+    if (!EndLock(f, kOffReadLock, QELSFIFO_E_NOT_READ_LOCKED, at))
+        return 0;
     RemoveOldest(f, at, f->Get(kOffReadLockLength));
     return 1;
 }
@@ -210,10 +219,9 @@ int CommitWrite(QelSFifoRecord* f, uint32_t actualLength) {
     Lock lock(f);
     if (!lock.Ok())
         return 0;
-    const uint32_t at = f->Get(kOffWriteLock);
-    if (at == kNoLock)
-        return Fail(QELSFIFO_E_NOT_WRITE_LOCKED);
-    f->Put(kOffWriteLock, kNoLock);
+    uint32_t at;
+    if (!EndLock(f, kOffWriteLock, QELSFIFO_E_NOT_WRITE_LOCKED, at))
+        return 0;
     if (actualLength > f->Get(kOffWriteLockLength))
         return Fail(QELSFIFO_E_COMMIT_LENGTH);
     // The recorded offset lies in a header that other processes can write.
@@ -228,10 +236,8 @@ int CancelLock(QelSFifoRecord* f, uint32_t lockOffset, uint32_t notLocked) {
     Lock lock(f);
     if (!lock.Ok())
         return 0;
-    if (f->Get(lockOffset) == kNoLock)
-        return Fail(notLocked);
-    f->Put(lockOffset, kNoLock);
-    return 1;
+    uint32_t at;
+    return EndLock(f, lockOffset, notLocked, at) ? 1 : 0;
 }
 
 int Clear(QelSFifoRecord* f) {

@@ -54,6 +54,11 @@ public:
         return m;
     }
     uint32_t Get(uint32_t off) const { return b.Get(off); }
+    void SetOffsets(uint32_t write, uint32_t read, uint32_t count) {
+        b.Put(kOffWrite, write);
+        b.Put(kOffRead, read);
+        b.Put(kOffCount, count);
+    }
 
     Block b;
 };
@@ -119,9 +124,7 @@ class RingPlace : public ::testing::TestWithParam<PlaceCase> {};
 TEST_P(RingPlace, WhereASlotGoes) {
     const PlaceCase c = GetParam();
     Ring r(32, 16);
-    r.b.Put(kOffWrite, c.write);
-    r.b.Put(kOffRead, c.read);
-    r.b.Put(kOffCount, c.count);
+    r.SetOffsets(c.write, c.read, c.count);
     uint32_t at = 99;
     const bool fits = Place(r.b, c.need, at);
     EXPECT_EQ(fits, c.at >= 0);
@@ -151,9 +154,7 @@ class RingFree : public ::testing::TestWithParam<FreeCase> {};
 TEST_P(RingFree, CountsBytesAroundTheMessages) {
     const FreeCase c = GetParam();
     Ring r(32, 16);
-    r.b.Put(kOffWrite, c.write);
-    r.b.Put(kOffRead, c.read);
-    r.b.Put(kOffCount, c.count);
+    r.SetOffsets(c.write, c.read, c.count);
     EXPECT_EQ(FreeSize(r.b), c.free);
 }
 
