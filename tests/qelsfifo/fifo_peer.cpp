@@ -28,7 +28,8 @@ int main(int argc, char** argv) {
         std::vector<unsigned char> buf(fifotest::kMaxLength);
         for (uint32_t i = 0; i < count; ++i) {
             const uint32_t len = fifotest::Fill(i, buf.data());
-            if (!QelSFifoWriteWait(f, buf.data(), len))
+            // Each wait for room is bounded, so a peer whose reader is gone ends by itself.
+            if (!QelSFifoWriteWaitTimeOut(f, buf.data(), len, 30000))
                 return 4;
         }
         QelSFifoDestroy(f);

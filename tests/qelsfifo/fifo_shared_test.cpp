@@ -1,10 +1,12 @@
 // Shared FIFOs between processes: 100 000 messages through a FIFO with event waits, joining
 // rules, refusal of foreign segments, and a process that dies holding the FIFO's mutex.
 #include "qelsfifo/qelsfifo.h"
+#include "tests/qelsfifo/deadline.h"
 #include "tests/qelsfifo/fifo_pattern.h"
 #include "tests/support/peer.h"
 #include "tests/support/shm.h"
 
+#include "Platform/kernel/handle.h"
 #include "Platform/kernel/kernel.h"
 
 #include <gtest/gtest.h>
@@ -28,7 +30,7 @@ pid_t StartPeer(std::vector<std::string> args) {
     return zorvik::test::StartPeer(ZORVIK_FIFO_PEER, std::move(args));
 }
 
-using zorvik::test::PeerExit;
+using fifotest::PeerExitWithin;
 
 // Removes a file that is not a kernel object.
 void Unlink(const std::string& name) {
@@ -37,6 +39,7 @@ void Unlink(const std::string& name) {
 }
 
 TEST(FifoShared, HundredThousandMessagesArriveIntactAndInOrder) {
+    fifotest::Deadline deadline("HundredThousandMessagesArriveIntactAndInOrder");
     const std::string name = UniqueName("bulk");
     QelSFifoHandle f =
         QelSFifoCreate(0x10000, fifotest::kCapacity, fifotest::kMaxLength, name.c_str());
@@ -46,11 +49,14 @@ TEST(FifoShared, HundredThousandMessagesArriveIntactAndInOrder) {
     const uint32_t total = 100000;
     pid_t peer = StartPeer({"writer", name, std::to_string(total)});
     ASSERT_GT(peer, 0);
+    deadline.KillOnExpiry(peer);
     std::vector<unsigned char> got(fifotest::kMaxLength), want(fifotest::kMaxLength);
     uint32_t next = 0, bad = 0;
     while (next < total) {
-        if (zk::WaitForSingleObject(event, 10000) != zk::kWaitObject0)
+        if (zk::WaitForSingleObject(event, 10000) != zk::kWaitObject0) {
+            ADD_FAILURE() << "no message for 10 s after " << next;
             break;
+        }
         uint32_t len = 0;
         while (next < total && QelSFifoRead(f, got.data(), uint32_t(got.size()), &len)) {
             const uint32_t wantLen = fifotest::Fill(next, want.data());
@@ -63,13 +69,14 @@ TEST(FifoShared, HundredThousandMessagesArriveIntactAndInOrder) {
     EXPECT_EQ(bad, 0u);
     if (next < total) // the writer would wait for room for ever
         zorvik::test::KillPeer(peer);
-    EXPECT_EQ(PeerExit(peer), 0);
+    EXPECT_EQ(PeerExitWithin(peer), 0) << "the writing peer failed or did not end";
     EXPECT_EQ(QelSFifoIsEmpty(f), 1);
     EXPECT_EQ(QelSFifoDiagGetOpenCount(f), 1u);
     QelSFifoDestroy(f);
 }
 
 TEST(FifoShared, JoiningChecksModeAndMaximumLength) {
+    fifotest::Deadline deadline("JoiningChecksModeAndMaximumLength");
     const std::string name = UniqueName("join");
     QelSFifoHandle a = QelSFifoCreate(0x10000, 256, 100, name.c_str());
     ASSERT_NE(a, nullptr);
@@ -99,21 +106,22 @@ TEST(FifoShared, JoiningChecksModeAndMaximumLength) {
 }
 
 TEST(FifoShared, ForeignSegmentsAreRefused) {
+    fifotest::Deadline deadline("ForeignSegmentsAreRefused");
     const std::string zeroName = UniqueName("zero");
     bool existed = false;
-    zk::Handle zeros = zk::CreateSharedMemory(zeroName.c_str(), 1000, &existed);
-    ASSERT_NE(zeros, nullptr);
+    zk::UniqueHandle zeros(zk::CreateSharedMemory(zeroName.c_str(), 1000, &existed));
+    ASSERT_TRUE(zeros);
     EXPECT_EQ(QelSFifoCreate(0x10000, 900, 100, zeroName.c_str()), nullptr);
     EXPECT_EQ(zk::GetLastError(), 0x20000008u);
     // A header that claims more than the segment holds.
-    auto* h = static_cast<unsigned char*>(zk::SharedMemoryAddress(zeros));
+    auto* h = static_cast<unsigned char*>(zk::SharedMemoryAddress(zeros.get()));
     const uint32_t fields[][2] = {{0, 5000}, {24, 100}, {28, 100}, {32, 1}};
     for (const auto& fv : fields)
         for (int b = 0; b < 4; ++b)
             h[fv[0] + b] = uint8_t(fv[1] >> (8 * b));
     EXPECT_EQ(QelSFifoCreate(0x10000, 900, 100, zeroName.c_str()), nullptr);
     EXPECT_EQ(zk::GetLastError(), 0x20000008u);
-    zk::CloseHandle(zeros);
+    zeros.reset();
 
     const std::string junkName = UniqueName("junk");
     int fd = shm_open(("/zorvik-" + junkName).c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
@@ -135,6 +143,8 @@ class FifoSharedDeath : public ::testing::TestWithParam<DeathCase> {};
 
 TEST_P(FifoSharedDeath, AProcessDyingWithTheMutexDoesNotHangTheOthers) {
     const DeathCase c = GetParam();
+    fifotest::Deadline deadline(std::string("AProcessDyingWithTheMutexDoesNotHangTheOthers/") +
+                                c.role);
     const std::string name = UniqueName(c.role);
     QelSFifoHandle f =
         QelSFifoCreate(0x10000, fifotest::kCapacity, fifotest::kMaxLength, name.c_str());
@@ -142,7 +152,8 @@ TEST_P(FifoSharedDeath, AProcessDyingWithTheMutexDoesNotHangTheOthers) {
     ASSERT_EQ(QelSFifoWrite(f, "before", 6), 1);
     pid_t peer = StartPeer({c.role, name});
     ASSERT_GT(peer, 0);
-    EXPECT_EQ(PeerExit(peer), 0);
+    deadline.KillOnExpiry(peer);
+    EXPECT_EQ(PeerExitWithin(peer), 0) << "the dying peer failed or did not end";
     char buf[400];
     uint32_t len = 0;
     EXPECT_EQ(QelSFifoPeek(f, buf, sizeof buf, &len), c.messageSurvives ? 1 : 0);

@@ -1,6 +1,7 @@
 // Several writers, one reader waiting on the event and a thread of diagnostics on one private
 // FIFO: every message arrives once, in each writer's order (run under ThreadSanitizer in CI).
 #include "qelsfifo/qelsfifo.h"
+#include "tests/qelsfifo/deadline.h"
 
 #include "Platform/kernel/kernel.h"
 
@@ -8,6 +9,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -16,6 +18,8 @@ namespace {
 class FifoStress : public ::testing::TestWithParam<uint32_t> {};
 
 TEST_P(FifoStress, WritersReaderAndDiagnosticsTogether) {
+    fifotest::Deadline deadline("WritersReaderAndDiagnosticsTogether/" +
+                                std::to_string(GetParam()));
     constexpr int kWriters = 3;
     constexpr uint32_t kPerWriter = 10000;
     QelSFifoHandle f = QelSFifoCreate(GetParam(), 1024, 64, nullptr);
@@ -49,8 +53,10 @@ TEST_P(FifoStress, WritersReaderAndDiagnosticsTogether) {
     uint32_t received = 0, bad = 0;
     unsigned char buf[64];
     while (received < kWriters * kPerWriter) {
-        if (zk::WaitForSingleObject(event, 10000) != zk::kWaitObject0)
+        if (zk::WaitForSingleObject(event, 10000) != zk::kWaitObject0) {
+            ADD_FAILURE() << "no message for 10 s after " << received;
             break;
+        }
         uint32_t len = 0;
         while (QelSFifoRead(f, buf, sizeof buf, &len)) {
             uint32_t w = buf[0], i;

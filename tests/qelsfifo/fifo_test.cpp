@@ -1,19 +1,23 @@
 // qelsfifo inside one process: creation rules, placement, prefixes, reading and writing, locks,
 // notifications, growth, signal-mode changes and diagnostics.
 #include "qelsfifo/qelsfifo.h"
+#include "tests/qelsfifo/deadline.h"
 
+#include "Platform/kernel/handle.h"
 #include "Platform/kernel/kernel.h"
-#include "Platform/kernel/kernel_internal.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstring>
-#include <memory>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -52,13 +56,20 @@ std::string Read(QelSFifoHandle h) {
     return std::string(buf, len);
 }
 
-int WaiterCount(void* h) {
-    auto* s = static_cast<zk::detail::SyncObject*>(static_cast<zk::Handle>(h));
-    std::lock_guard g(s->lock);
-    int n = 0;
-    for (auto* w = s->head.next; w != &s->head; w = w->next)
-        ++n;
-    return n;
+// Whether thread TID of this process sleeps (state S or D). A test thread that has announced its
+// id just before a wait and then sleeps is in that wait.
+bool Asleep(pid_t tid) {
+    std::ifstream in("/proc/self/task/" + std::to_string(tid) + "/stat");
+    const std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t name = stat.rfind(')'); // the state follows the command name in parentheses
+    return name != std::string::npos && name + 2 < stat.size() &&
+           (stat[name + 2] == 'S' || stat[name + 2] == 'D');
+}
+
+// Waits until the thread whose id TID holds (0 until it announces itself) sleeps.
+void AwaitAsleep(const std::atomic<pid_t>& tid) {
+    while (tid.load() == 0 || !Asleep(tid.load()))
+        std::this_thread::sleep_for(1ms);
 }
 
 TEST(FifoBasics, VersionAndModes) {
@@ -322,17 +333,20 @@ TEST(FifoEvent, ManualEventStaysSetUntilTheLastRemoval) {
 }
 
 TEST(FifoEvent, SignalOnceReleasesOneWaiterPerWriteIntoAnEmptyFifo) {
+    fifotest::Deadline deadline("SignalOnceReleasesOneWaiterPerWriteIntoAnEmptyFifo");
     Fifo f(0x1, 64, 16);
     void* e = QelSFifoGetEventHandle(f.h);
     std::atomic<int> released{0};
+    std::atomic<pid_t> tids[2] = {0, 0};
     std::vector<std::thread> waiters;
     for (int i = 0; i < 2; ++i)
-        waiters.emplace_back([&] {
-            if (zk::WaitForSingleObject(static_cast<zk::Handle>(e), 2000) == zk::kWaitObject0)
+        waiters.emplace_back([&, i] {
+            tids[i] = gettid();
+            if (zk::WaitForSingleObject(static_cast<zk::Handle>(e), 30000) == zk::kWaitObject0)
                 ++released;
         });
-    while (WaiterCount(e) < 2)
-        std::this_thread::sleep_for(1ms);
+    for (const auto& tid : tids)
+        AwaitAsleep(tid); // both wait on the event
     Write(f.h, "x");
     Write(f.h, "y"); // not into an empty FIFO: no second release
     while (released.load() < 1)
@@ -367,7 +381,7 @@ TEST_P(FifoNotify, CountsFollowSignalOnce) {
     }
     gApcCount = 0;
     const zk::TargetId target = zk::CreateMessageTarget();
-    zk::Handle self = zk::OpenCurrentThread();
+    zk::UniqueHandle self(zk::OpenCurrentThread());
     uintptr_t words[4];
     if (c.mode & 0x20000) {
         uintptr_t w[4] = {target, 1066, 5, 6};
@@ -376,8 +390,8 @@ TEST_P(FifoNotify, CountsFollowSignalOnce) {
         uintptr_t w[4] = {zk::GetCurrentThreadId(), 1068, 7, 8};
         memcpy(words, w, sizeof w);
     } else {
-        uintptr_t w[4] = {reinterpret_cast<uintptr_t>(&CountApc), reinterpret_cast<uintptr_t>(self),
-                          0x77, 0};
+        uintptr_t w[4] = {reinterpret_cast<uintptr_t>(&CountApc),
+                          reinterpret_cast<uintptr_t>(self.get()), 0x77, 0};
         memcpy(words, w, sizeof w);
     }
     Fifo f(c.mode, 256, 16, words);
@@ -406,7 +420,6 @@ TEST_P(FifoNotify, CountsFollowSignalOnce) {
     Write(f.h, "n");
     EXPECT_EQ(count(), 1);
     zk::DestroyMessageTarget(target);
-    zk::CloseHandle(self);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, FifoNotify,
@@ -447,17 +460,18 @@ TEST(FifoSignalMode, ChangesKindAndSignalsWhatIsHeld) {
 }
 
 TEST(FifoWriteWait, WaitsForRemovalOrTimesOut) {
+    fifotest::Deadline deadline("WaitsForRemovalOrTimesOut");
     Fifo f(0, 32, 15);
     ASSERT_TRUE(Write(f.h, Msg('a', 15)));
     ASSERT_TRUE(Write(f.h, Msg('b', 15)));
     EXPECT_EQ(QelSFifoWriteWaitTimeOut(f.h, "c", 1, 30), 0);
     EXPECT_EQ(zk::GetLastError(), 0x20000020u);
-    void* rd = QelSFifoGetReadDoneEventHandle(f.h);
+    std::atomic<pid_t> writer{0};
     std::thread reader([&] {
-        while (WaiterCount(rd) < 1)
-            std::this_thread::sleep_for(1ms);
+        AwaitAsleep(writer); // the write found no room and waits for a removal
         QelSFifoRemove(f.h);
     });
+    writer = gettid();
     EXPECT_EQ(QelSFifoWriteWait(f.h, Msg('c', 15).data(), 15), 1);
     reader.join();
     EXPECT_EQ(Read(f.h), Msg('b', 15));
@@ -528,18 +542,10 @@ TEST(FifoDiag, TraceCallbackMayCallItsOwnFifo) {
     ASSERT_NE(f, nullptr);
     gReentered = f;
     ASSERT_EQ(QelSFifoDiagSetTrace(f, 0, TraceCallingIn), 1);
-    auto done = std::make_shared<std::atomic<bool>>(false);
-    std::thread writer([f, done] {
+    {
+        fifotest::Deadline deadline("a write whose trace callback calls its own FIFO (deadlock)");
         QelSFifoWrite(f, "abc", 3);
-        *done = true;
-    });
-    for (int i = 0; i < 500 && !*done; ++i)
-        std::this_thread::sleep_for(10ms);
-    if (!*done) {
-        writer.detach(); // stuck on the lock it holds: the FIFO is left behind
-        FAIL() << "a trace callback calling its own FIFO deadlocked";
     }
-    writer.join();
     EXPECT_EQ(gFreeInTrace, 60u); // the trace comes after the offsets have moved
     EXPECT_EQ(QelSFifoGetFreeSize(f), 60u);
     QelSFifoDestroy(f);
