@@ -1,6 +1,7 @@
 // qelsfifo inside one process: creation rules, placement, prefixes, reading and writing, locks,
 // notifications, growth, signal-mode changes and diagnostics.
 #include "qelsfifo/qelsfifo.h"
+#include "qelsfifo/record.h"
 #include "tests/qelsfifo/deadline.h"
 
 #include "Platform/kernel/handle.h"
@@ -137,6 +138,22 @@ TEST(FifoBasics, HandlesAreChecked) {
     EXPECT_EQ(QelSFifoCheckValid(f.h), 1);
     EXPECT_EQ(QelSFifoRead(nullptr, nullptr, 0, nullptr), 0);
     EXPECT_EQ(zk::GetLastError(), 0x20000005u);
+}
+
+// A record whose first tag is right but whose second is not is a damaged handle, reported with
+// its own code; mended, it works again.
+TEST(FifoBasics, AWrongSecondTagIsReportedAsDamage) {
+    Fifo f(0, 64, 8);
+    ASSERT_EQ(QelSFifoCheckValid(f.h), 1);
+    const uint32_t kept = f.h->tag2;
+    f.h->tag2 = kept + 1;
+    EXPECT_EQ(QelSFifoCheckValid(f.h), 0);
+    EXPECT_EQ(zk::GetLastError(), QELSFIFO_E_DAMAGED);
+    EXPECT_EQ(QelSFifoWrite(f.h, "x", 1), 0);
+    EXPECT_EQ(zk::GetLastError(), QELSFIFO_E_DAMAGED);
+    f.h->tag2 = kept;
+    EXPECT_EQ(QelSFifoCheckValid(f.h), 1);
+    EXPECT_EQ(QelSFifoWrite(f.h, "x", 1), 1);
 }
 
 TEST(FifoPrefix, WidthFollowsTheMaximumLength) {
