@@ -87,6 +87,9 @@ struct Segment {
 
 using Initialiser = void (*)(uint8_t* object, const void* context);
 
+// How long an open keeps trying when the file it opened is removed under it each time.
+constexpr int64_t kOpenRetryNanos = 5'000'000'000;
+
 // Liveness: every handle keeps a shared flock on its own descriptor of the segment, and the
 // kernel drops it when the process ends, however it ends. Whoever can take the lock exclusively
 // is alone with the segment: an opener then sets it up afresh, a closer removes it.
@@ -169,7 +172,11 @@ bool OpenSegment(const char* name, uint32_t kind, size_t size, Initialiser init,
     if (name == nullptr || *name == 0)
         return Fail(kErrorInvalidParameter);
     seg.posixName = PosixName(name);
-    for (int attempt = 0; attempt < 16; ++attempt) {
+    // Each new attempt means that another handle removed the file in between. Under heavy
+    // churn of one name an opener can lose that race many times in a row, so it keeps trying
+    // for a while rather than a fixed number of times.
+    const int64_t giveUp = detail::MonotonicNanos() + kOpenRetryNanos;
+    for (int attempt = 0; attempt == 0 || detail::MonotonicNanos() < giveUp; ++attempt) {
         int fd = shm_open(seg.posixName.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
         if (fd < 0)
             return Fail(errno == EACCES ? kErrorAccessDenied : kErrorInvalidParameter);
