@@ -6,6 +6,7 @@
 #include "Common/zorvik.h"
 #include "DocVwIF/docsettings.h"
 #include "DocVwIF/famdoc.h"
+#include "Platform/framework/filerules.h"
 
 #include <cstdio>
 #include <cstring>
@@ -162,7 +163,8 @@ bool CZorvikDoc::OnSaveDocument(const std::string& path) {
 bool CZorvikDoc::SaveWithOwnerUpdate(const std::string& path) {
     CUserRecord current;
     if (CopyCurrentUser(current)) {
-        const bool newPath = path != GetPathName();
+        // Any spelling of the document's own path is its own path.
+        const bool newPath = !SamePath(path, GetPathName());
         const bool sameUser = SameUserName(owner, current);
         if (newPath) {
             if (!sameUser)

@@ -63,7 +63,7 @@ void CDocument::UpdateAllViews(CView* sender, uint32_t hint, void* hintObject) {
 }
 
 void CDocument::SetPathName(const std::string& path) {
-    pathName_ = path;
+    pathName_ = FullPath(path);
     SetTitle(FileNameOfPath(path));
 }
 
@@ -211,7 +211,7 @@ CDocTemplate::Confidence CDocTemplate::MatchDocType(const std::string& path, CDo
     match = nullptr;
     for (size_t i = 0; i < GetDocumentCount(); ++i) {
         CDocument* doc = GetDocument(i);
-        if (doc->GetPathName() == path) {
+        if (SamePath(doc->GetPathName(), path)) {
             match = doc;
             return yesAlreadyOpen;
         }

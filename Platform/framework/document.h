@@ -27,7 +27,7 @@ public:
     const std::string& GetTitle() const { return title_; }
     virtual void SetTitle(const std::string& title) { title_ = title; }
     const std::string& GetPathName() const { return pathName_; }
-    // Sets the path and makes the title its file name.
+    // Sets the path (kept as a full path, see FullPath) and makes the title its file name.
     virtual void SetPathName(const std::string& path);
     void ClearPathName() { pathName_.clear(); }
 

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,6 +34,25 @@ std::string DirectoryOfPath(const std::string& path) {
     if (slash == std::string::npos)
         return ".";
     return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+std::string FullPath(const std::string& path) {
+    if (path.empty())
+        return path;
+    std::error_code error;
+    const std::filesystem::path full = std::filesystem::absolute(path, error);
+    return error ? path : full.lexically_normal().string();
+}
+
+bool SamePath(const std::string& a, const std::string& b) {
+    if (a.empty() || b.empty())
+        return false;
+    auto resolved = [](const std::string& path) {
+        std::error_code error;
+        const std::filesystem::path r = std::filesystem::weakly_canonical(FullPath(path), error);
+        return error ? FullPath(path) : r.string();
+    };
+    return a == b || resolved(a) == resolved(b);
 }
 
 void CFileDescriptor::reset(int fd) {

@@ -40,6 +40,13 @@ private:
 std::string FileNameOfPath(const std::string& path);
 std::string DirectoryOfPath(const std::string& path);
 
+// PATH as an absolute path without "." and ".." parts, symbolic links kept: the form in which a
+// document keeps its path. An empty PATH stays empty.
+std::string FullPath(const std::string& path);
+// True when A and B name the same file: their absolute forms with every symbolic link resolved
+// are equal (a part that does not exist yet is compared as written). Empty paths name no file.
+bool SamePath(const std::string& a, const std::string& b);
+
 // The errno of a refused file that is not a regular file (a directory gives EISDIR).
 inline constexpr int kErrNotRegularFile = ENOTSUP;
 

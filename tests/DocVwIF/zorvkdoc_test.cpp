@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstring>
 #include <ctime>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace zorvik::test {
 namespace {
@@ -234,6 +236,30 @@ TEST_F(DocFiles, OwnerSavingUnderItsPathAfterAPasswordChangeOpensWithoutAQuestio
     ASSERT_NE(in, nullptr);
     EXPECT_EQ(ui.passwordQueries, 0);
     EXPECT_TRUE(IsOwnerProtected(in->GetOwner()));
+}
+
+// Another user saving the file under any other spelling of its own path (".", "..", a symbolic
+// link) leaves it its owner's; only a new file becomes his.
+TEST_F(DocFiles, AnySpellingOfTheOwnPathKeepsTheOwner) {
+    auto doc = NewDoc<CBriscaDoc>();
+    ASSERT_TRUE(doc->DoSave(Path("g.bri")));
+    ASSERT_EQ(mkdir(Path("sub").c_str(), 0700), 0);
+    ASSERT_EQ(symlink(Path("g.bri").c_str(), Path("link.bri").c_str()), 0);
+    LogoutUser();
+    if (LoginUser("bert", "other") < 0) {
+        ASSERT_TRUE(AddNewUser("bert", "other"));
+    }
+    ui.passwords = {"secret"};
+    auto opened = Open<CBriscaDoc>(Path("g.bri"));
+    ASSERT_NE(opened, nullptr);
+    for (const std::string& spelling :
+         {Path("./g.bri"), Path("sub/../g.bri"), Path("link.bri"), Path("sub//../g.bri")}) {
+        SCOPED_TRACE(spelling);
+        ASSERT_TRUE(opened->DoSave(spelling));
+        EXPECT_EQ(OwnerName(opened->GetOwner()), "anna");
+    }
+    ASSERT_TRUE(opened->DoSave(Path("new.bri")));
+    EXPECT_EQ(OwnerName(opened->GetOwner()), "bert");
 }
 
 // The owner rule: files of the logged-in user open at once; others need the owner's password.

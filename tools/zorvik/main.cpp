@@ -19,7 +19,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -59,15 +58,6 @@ bool UserNameFromTerminal(const std::string& typed, std::string& name) {
     Error("the user name " + typed +
           " holds a character that the phonebooks' character set (Windows-1252) does not have");
     return false;
-}
-
-// PATH as an absolute path without ".", ".." or symbolic links, so that two spellings of one
-// file compare equal (the part that does not exist yet is kept as written).
-std::string CanonicalPath(const std::string& path) {
-    std::error_code error;
-    const std::filesystem::path canonical =
-        std::filesystem::weakly_canonical(std::filesystem::absolute(path, error), error);
-    return error ? path : canonical.string();
 }
 
 // Prints one line of output, its control characters escaped.
@@ -319,12 +309,13 @@ int CmdConvert(CSession& s, const std::vector<std::string>& a) {
         return Usage("unknown family " + a[2]);
     if (!s.LogIn())
         return kExitFailure;
-    // The file keeps its owner when it is saved under any spelling of its own path.
-    CZorvikDoc* in = s.Open(CanonicalPath(a[3]));
+    // The file keeps its owner when it is saved under any spelling of its own path (the
+    // document compares paths by the file they name).
+    CZorvikDoc* in = s.Open(a[3]);
     if (!in)
         return kExitFailure;
     if (in->GetDocTemplate() == t)
-        return s.Save(*in, CanonicalPath(a[4])) ? 0 : kExitFailure;
+        return s.Save(*in, a[4]) ? 0 : kExitFailure;
     auto* out = dynamic_cast<CZorvikDoc*>(CreateFamilyDocument(t));
     if (!out)
         return kExitFailure;

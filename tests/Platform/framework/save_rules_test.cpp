@@ -2,6 +2,7 @@
 // (also dangling ones), new files private, and the temporary files of killed saves removed by
 // the next save in their directory.
 #include "Platform/framework/document.h"
+#include "Platform/framework/filerules.h"
 #include "Platform/framework/host.h"
 
 #include "tests/support/testenv.h"
@@ -302,6 +303,46 @@ TEST_F(SaveRules, LeftOverFilesAreRecognisedByNameLockAndProcess) {
     EXPECT_EQ(names.count(fifo), 1u);
     for (int fd : locks)
         close(fd);
+}
+
+// A document keeps its path as a full path, and two spellings of one file name the same file.
+TEST_F(SaveRules, PathsAreComparedByTheFileTheyName) {
+    ASSERT_EQ(mkdir((dir + "/sub").c_str(), 0700), 0);
+    ASSERT_TRUE(WriteText(dir + "/g.pbk", "g"));
+    ASSERT_EQ(symlink("g.pbk", (dir + "/link.pbk").c_str()), 0);
+    EXPECT_EQ(FullPath(dir + "/sub/.././g.pbk"), dir + "/g.pbk");
+    EXPECT_EQ(FullPath(dir + "/link.pbk"), dir + "/link.pbk"); // links kept
+    EXPECT_EQ(FullPath(""), "");
+    const std::string cwd = std::filesystem::current_path().string();
+    EXPECT_EQ(FullPath("rel.pbk"), cwd + "/rel.pbk");
+
+    struct Case {
+        std::string a, b;
+        bool same;
+    };
+    const Case cases[] = {
+        {dir + "/g.pbk", dir + "/./g.pbk", true},
+        {dir + "/g.pbk", dir + "/sub/../g.pbk", true},
+        {dir + "/g.pbk", dir + "/link.pbk", true},
+        {dir + "/new.pbk", dir + "/sub/../new.pbk", true}, // not there yet
+        {dir + "/g.pbk", dir + "/h.pbk", false},
+        {dir + "/g.pbk", "", false},
+        {"", "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.a + " ~ " + c.b);
+        EXPECT_EQ(SamePath(c.a, c.b), c.same);
+    }
+
+    // The template finds an open document under another spelling of its path.
+    CMultiDocTemplate tmpl{1, [] { return std::make_unique<CDocument>(); }};
+    CDocument* doc = tmpl.CreateNewDocument();
+    ASSERT_NE(doc, nullptr);
+    doc->SetPathName(dir + "/sub/../g.pbk");
+    EXPECT_EQ(doc->GetPathName(), dir + "/g.pbk");
+    CDocument* match = nullptr;
+    EXPECT_EQ(tmpl.MatchDocType(dir + "/link.pbk", match), CDocTemplate::yesAlreadyOpen);
+    EXPECT_EQ(match, doc);
 }
 
 } // namespace
