@@ -373,6 +373,29 @@ void CUserList::Clear() {
     source_.clear();
 }
 
+void CUserList::Become(const std::vector<CUserRecord>& result) {
+    // The logged-in user stays while he is the same.
+    const CUserRecord* current = current_;
+    CUserRecord* stays = nullptr;
+    std::vector<std::unique_ptr<CUserRecord>> users;
+    for (const CUserRecord& u : result) {
+        users.push_back(std::make_unique<CUserRecord>(u));
+        if (current && !stays && u.SameName(*current) && u.SamePasswordForm(*current))
+            stays = users.back().get();
+    }
+    users_ = std::move(users);
+    current_ = stays;
+}
+
+void CUserList::Refresh() {
+    if (source_.empty())
+        return;
+    std::vector<CUserRecord> result = ReadUserFile(source_);
+    for (const Change& change : changes_)
+        Apply(result, change);
+    Become(result);
+}
+
 void CUserList::LoadFrom(const std::string& path) {
     Clear();
     for (const CUserRecord& r : ReadUserFile(path))
@@ -432,17 +455,7 @@ UserFileSave CUserList::Store(const std::string& path) {
     if (!WriteUserFile(path, bytes, lock))
         return UserFileSave::Failed;
     if (merge) {
-        // The file's users become the list; the logged-in user stays while he is the same.
-        const CUserRecord* current = current_;
-        CUserRecord* stays = nullptr;
-        std::vector<std::unique_ptr<CUserRecord>> users;
-        for (const CUserRecord& u : result) {
-            users.push_back(std::make_unique<CUserRecord>(u));
-            if (current && !stays && u.SameName(*current) && u.SamePasswordForm(*current))
-                stays = users.back().get();
-        }
-        users_ = std::move(users);
-        current_ = stays;
+        Become(result);
         changes_.clear();
     }
     return refused ? UserFileSave::Refused : UserFileSave::Stored;

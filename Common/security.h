@@ -144,6 +144,11 @@ public:
     // Replaces the list by the users of the file at PATH (nobody logged in). A missing or
     // unreadable file gives an empty list; a partial last record is ignored.
     void LoadFrom(const std::string& path);
+    // Reads the file the list was read from again, so that users other processes have added,
+    // changed or deleted meanwhile show; this list's own changes not yet stored are applied onto
+    // it again (and stay to be stored). The logged-in user stays when he is still there. Does
+    // nothing for a list read from no file.
+    void Refresh();
     // Writes the user file at PATH. For the file the list was read from: under the lock, the
     // file is read again, this list's changes are applied onto it in order (a new user whose
     // name is taken, or a password change or deletion of a user whose password form is no
@@ -163,6 +168,8 @@ private:
     };
     // Applies CHANGE onto USERS; false when it is refused.
     static bool Apply(std::vector<CUserRecord>& users, const Change& change);
+    // Makes RESULT the list, keeping the logged-in user while he is still there.
+    void Become(const std::vector<CUserRecord>& result);
 
     std::vector<std::unique_ptr<CUserRecord>> users_;
     CUserRecord* current_ = nullptr;

@@ -49,6 +49,8 @@ int LoginUser(const std::string& name, const std::string& password) {
     CUserRecord r;
     r.SetName(name);
     r.SetPasswordForm(PasswordForm(r.GetName(), password.substr(0, kPasswordMax)));
+    // Users another process has added or changed since the list was read can log in.
+    Users().Refresh();
     int index = Users().CheckLogin(r);
     if (index >= 0)
         Users().LogIn(index);

@@ -569,6 +569,41 @@ TEST_F(Users, ExitSaveKeepsUsersStoredMeanwhile) {
     std::remove(UserFilePath().c_str());
 }
 
+// A running program sees the users another process stored meanwhile: they can log in, its own
+// unsaved user stays and is stored later, and the logged-in user stays logged in.
+TEST_F(Users, RefreshShowsUsersStoredMeanwhileAndKeepsOwnChanges) {
+    const std::string path = test::MakeTempDir("refresh") + "/USER.DAT";
+    CUserList setUp;
+    ASSERT_TRUE(setUp.AddUser(MakeUser("anna", "pw")));
+    ASSERT_TRUE(setUp.SaveTo(path));
+
+    CUserList program;
+    program.LoadFrom(path);
+    ASSERT_EQ(program.GetCount(), 1);
+    ASSERT_TRUE(program.AddUser(MakeUser("own", "pw")));
+    program.LogIn(program.CheckLogin(MakeUser("anna", "pw")));
+    ASSERT_TRUE(program.IsLoggedIn());
+
+    CUserList otherProcess;
+    otherProcess.LoadFrom(path);
+    ASSERT_TRUE(otherProcess.AddUser(MakeUser("theirs", "pw")));
+    ASSERT_TRUE(otherProcess.SaveTo(path));
+
+    EXPECT_LT(program.CheckLogin(MakeUser("theirs", "pw")), 0);
+    program.Refresh();
+    EXPECT_EQ(program.GetCount(), 3);
+    EXPECT_GE(program.CheckLogin(MakeUser("theirs", "pw")), 0);
+    EXPECT_GE(program.FindUser(MakeUser("own", "")), 0);
+    ASSERT_TRUE(program.IsLoggedIn());
+    EXPECT_EQ(program.CurrentUser()->GetName(), "anna");
+
+    ASSERT_TRUE(program.SaveTo(path));
+    CUserList file;
+    file.LoadFrom(path);
+    EXPECT_EQ(file.GetCount(), 3);
+    EXPECT_GE(file.FindUser(MakeUser("own", "")), 0);
+}
+
 // A control character in a new user's name is refused by the list and by the login dialog.
 TEST_F(Users, NamesWithControlCharactersAreRefused) {
     CUserList list;
