@@ -1,6 +1,8 @@
 // The timer thread's wait that ends at the start of a given tick, and the timer device.
 #include "qeltimer/sysclock.h"
 
+#include "Platform/kernel/kernel_sync.h"
+
 #include <poll.h>
 #include <sys/timerfd.h>
 #include <time.h>
@@ -67,8 +69,7 @@ WaitResult TickWaiter::Wait(zk::Handle quit, zk::Handle wake, uint32_t now, uint
         due = StartOfTickNs(now + wait);
         const int64_t wakeAt = due - kSpinLeadNs;
         itimerspec when{};
-        when.it_value.tv_sec = wakeAt / 1000000000;
-        when.it_value.tv_nsec = wakeAt % 1000000000;
+        when.it_value = zk::detail::NanosToTimespec(wakeAt);
         if (timerfd_settime(fd_, TFD_TIMER_ABSTIME, &when, nullptr) == 0) {
             count = 3;
             timeout = zk::kInfinite;

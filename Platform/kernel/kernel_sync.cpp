@@ -18,8 +18,7 @@ void FutexWait(std::atomic<uint32_t>* word, uint32_t value, int64_t nanos, bool 
     timespec ts{};
     timespec* tp = nullptr;
     if (nanos >= 0) {
-        ts.tv_sec = nanos / 1000000000;
-        ts.tv_nsec = nanos % 1000000000;
+        ts = NanosToTimespec(nanos);
         tp = &ts;
     }
     syscall(SYS_futex, reinterpret_cast<uint32_t*>(word), priv ? FUTEX_WAIT_PRIVATE : FUTEX_WAIT,

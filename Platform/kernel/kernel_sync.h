@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <ctime>
 
 namespace zk::detail {
 
@@ -35,5 +36,13 @@ void FutexWake(std::atomic<uint32_t>* word, int count, bool priv);
 void FutexWait(std::atomic<uint32_t>* word, uint32_t value, int64_t nanos, bool priv);
 // CLOCK_MONOTONIC in nanoseconds.
 int64_t MonotonicNanos();
+
+// NANOS (not negative) as a timespec.
+inline timespec NanosToTimespec(int64_t nanos) {
+    timespec ts{};
+    ts.tv_sec = time_t(nanos / 1000000000);
+    ts.tv_nsec = long(nanos % 1000000000);
+    return ts;
+}
 
 } // namespace zk::detail

@@ -261,8 +261,7 @@ bool SleepOnSequenceWords(WaitSet& w, int64_t deadline) {
     timespec abs{};
     timespec* absp = nullptr;
     if (deadline >= 0) {
-        abs.tv_sec = deadline / 1000000000;
-        abs.tv_nsec = deadline % 1000000000;
+        abs = NanosToTimespec(deadline);
         absp = &abs;
     }
     long r = syscall(SYS_futex_waitv, v, n, 0, absp, CLOCK_MONOTONIC);
