@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <random>
 #include <unistd.h>
 
@@ -47,6 +48,8 @@ void SetUpOnce() {
     g_dir = base + "/zorvik-bench-XXXXXX";
     if (!mkdtemp(g_dir.data()))
         std::abort();
+    // The files of the run go with it.
+    std::atexit([] { std::filesystem::remove_all(g_dir); });
     for (const char* var : {kEnvStateDir, kEnvDataDir, kEnvConfigDir})
         setenv(var, g_dir.c_str(), 1);
     SetUserInterface(&g_ui);
