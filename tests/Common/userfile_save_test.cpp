@@ -16,13 +16,6 @@
 namespace zorvik {
 namespace {
 
-std::set<std::string> NamesIn(const std::string& dir) {
-    std::set<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(dir))
-        names.insert(e.path().filename().string());
-    return names;
-}
-
 TEST(UserFileSave, TheNextSaveRemovesTheTemporaryFileOfAKilledOne) {
     const std::string dir = test::MakeTempDir("userfile");
     const std::string path = dir + "/USER.DAT";
@@ -38,13 +31,13 @@ TEST(UserFileSave, TheNextSaveRemovesTheTemporaryFileOfAKilledOne) {
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFSIGNALED(status));
-    ASSERT_EQ(NamesIn(dir).size(), 1u);
-    EXPECT_EQ(NamesIn(dir).begin()->rfind(".USER.DAT.", 0), 0u);
+    ASSERT_EQ(test::NamesIn(dir).size(), 1u);
+    EXPECT_EQ(test::NamesIn(dir).begin()->rfind(".USER.DAT.", 0), 0u);
 
     CUserList users;
     ASSERT_TRUE(users.SaveTo(path));
     // What stays is the file and the lock file beside it, which every change of the file takes.
-    EXPECT_EQ(NamesIn(dir), (std::set<std::string>{"USER.DAT", "USER.DAT.lock"}));
+    EXPECT_EQ(test::NamesIn(dir), (std::set<std::string>{"USER.DAT", "USER.DAT.lock"}));
 }
 
 } // namespace

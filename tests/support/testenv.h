@@ -2,6 +2,7 @@
 // database, the log and the user file, so that no test touches the real home directory.
 #pragma once
 
+#include <set>
 #include <string>
 
 namespace zorvik::test {
@@ -14,6 +15,8 @@ std::string MakeTempDir(const std::string& stem = "t");
 std::string ReadFile(const std::string& path);
 // Writes a whole file; true on success.
 bool WriteFile(const std::string& path, const std::string& bytes);
+// The names of the entries of DIR (empty when it cannot be read).
+std::set<std::string> NamesIn(const std::string& dir);
 // Gives up the rights to read and write any file whatever its permissions (root has them), so
 // that permissions count as they do for an ordinary user. For a child process of a death test.
 bool DropFileOverride();

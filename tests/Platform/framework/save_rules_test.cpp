@@ -25,14 +25,6 @@
 namespace zorvik {
 namespace {
 
-// The names in DIR.
-std::set<std::string> NamesIn(const std::string& dir) {
-    std::set<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(dir))
-        names.insert(e.path().filename().string());
-    return names;
-}
-
 mode_t TypeOf(const std::string& path, bool followLink = true) {
     struct stat st {};
     if ((followLink ? stat(path.c_str(), &st) : lstat(path.c_str(), &st)) != 0)
@@ -166,7 +158,7 @@ TEST_F(SaveRules, SaveOntoWhatIsNotARegularFileFailsAndLeavesIt) {
     }
     EXPECT_EQ(TypeOf("/dev/null"), static_cast<mode_t>(S_IFCHR));
     // Only the nodes themselves are left: no temporary file.
-    EXPECT_EQ(NamesIn(dir), nodes);
+    EXPECT_EQ(test::NamesIn(dir), nodes);
 }
 
 // A dangling link is followed: the save creates the file it names (through a chain of links,
@@ -223,10 +215,10 @@ TEST_F(SaveRules, KilledSavesLeaveFilesThatTheNextSaveRemoves) {
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
         ASSERT_TRUE(WIFSIGNALED(status));
-        ASSERT_EQ(NamesIn(sub).size(), 1u);
-        EXPECT_EQ(NamesIn(sub).begin()->rfind(std::string(".") + name + ".", 0), 0u);
+        ASSERT_EQ(test::NamesIn(sub).size(), 1u);
+        EXPECT_EQ(test::NamesIn(sub).begin()->rfind(std::string(".") + name + ".", 0), 0u);
         ASSERT_TRUE(WriteText(path, "whole"));
-        EXPECT_EQ(NamesIn(sub), std::set<std::string>{name});
+        EXPECT_EQ(test::NamesIn(sub), std::set<std::string>{name});
     }
 }
 
@@ -249,13 +241,13 @@ TEST_F(SaveRules, ASaveInProgressElsewhereIsLeftAlone) {
     char c = 0;
     ASSERT_EQ(read(ready[0], &c, 1), 1);
     ASSERT_TRUE(WriteText(dir + "/quick.txt", "quick"));
-    EXPECT_EQ(NamesIn(dir).size(), 2u);
+    EXPECT_EQ(test::NamesIn(dir).size(), 2u);
     ASSERT_EQ(write(go[1], "g", 1), 1);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_EQ(test::ReadFile(dir + "/slow.txt"), "slow");
-    EXPECT_EQ(NamesIn(dir), (std::set<std::string>{"quick.txt", "slow.txt"}));
+    EXPECT_EQ(test::NamesIn(dir), (std::set<std::string>{"quick.txt", "slow.txt"}));
     for (int fd : {ready[0], ready[1], go[0], go[1]})
         close(fd);
 }
@@ -297,7 +289,7 @@ TEST_F(SaveRules, LeftOverFilesAreRecognisedByNameLockAndProcess) {
     const std::string fifo = ".h.pbk.zorvik-tmp." + dead + ".Ab12Cd";
     ASSERT_EQ(mkfifo((dir + "/" + fifo).c_str(), 0600), 0);
     ASSERT_TRUE(WriteText(dir + "/saved.pbk", "new"));
-    const std::set<std::string> names = NamesIn(dir);
+    const std::set<std::string> names = test::NamesIn(dir);
     for (const Case& c : cases)
         EXPECT_EQ(names.count(c.name), c.removed ? 0u : 1u) << c.name;
     EXPECT_EQ(names.count(fifo), 1u);
