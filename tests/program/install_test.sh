@@ -3,7 +3,7 @@
 # checks what a desktop needs: the program and its files together in lib/zorvike, the commands
 # in bin, icons in every hicolor size, a valid launcher, and phonebook files of both families
 # recognised by their magic (xdg-mime). Then the installed program is started through its link
-# in bin: it must find its language file beside the real executable.
+# in bin by program_test.sh: it must find its language file beside the real executable.
 # Skips (exit 77) when desktop-file-validate, update-mime-database, xdg-mime or gio is missing.
 #   install_test.sh BUILD_DIR FIXTURE_DIR XWIN
 set -u
@@ -14,12 +14,7 @@ for tool in desktop-file-validate update-mime-database xdg-mime gio; do
 done
 
 root=$(mktemp -d)
-pid=
-cleanup() {
-    [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null
-    rm -rf "$root"
-}
-trap cleanup EXIT
+trap 'rm -rf "$root"' EXIT
 fail() {
     echo "FAIL: $*"
     exit 1
@@ -75,28 +70,12 @@ check_type brisca application/x-zorvike-brisca-phonebook
 check_type older application/x-zorvike-brisca-phonebook
 check_type text text/plain
 
-# The installed program, started through bin, loads its German language file.
+# The installed program, started through its link in bin under a German locale, loads its
+# language file from lib/zorvike and runs and ends as the program of the build does.
 if [ -z "${DISPLAY:-}" ]; then
     echo "no display: the start of the installed program is not checked"
     exit 0
 fi
-mkdir -p "$root/state" "$root/data" "$root/config"
-export ZORVIK_STATE_DIR=$root/state ZORVIK_DATA_DIR=$root/data ZORVIK_CONFIG_DIR=$root/config
-export HOME=$root/home ZORVIK_TEST=1 ZORVIK_SPLASH_MS=100
-unset LANG LC_ALL LC_MESSAGES XDG_CONFIG_HOME XDG_STATE_HOME XDG_DATA_HOME ZORVIK_PROGRAM_DIR
-LANG=de_DE.UTF-8 "$prefix/bin/zorvike" >"$root/out.txt" 2>&1 &
-pid=$!
-"$xwin" wait "$pid" ZorvikE 30 || { cat "$root/out.txt"; fail "the main window did not appear"; }
-kill -TERM "$pid"
-for _ in $(seq 200); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-done
-kill -0 "$pid" 2>/dev/null && fail "the installed program did not end within 20 s"
-wait "$pid" || fail "the installed program ended with exit code $?"
-pid=
-tr -d '\r' <"$root/state/ZorvikELog.txt" >"$root/log.txt"
-grep -q 'ZorvkCG.dll Version: ' "$root/log.txt" ||
-    { cat "$root/log.txt"; fail "the installed program did not load ZorvkCG.dll"; }
-grep -q 'Programm beendet.' "$root/log.txt" || fail "the installed program did not end its run"
-echo "installed files, launcher, types and the installed program are as expected"
+"$(dirname "$0")/program_test.sh" "$prefix/bin/zorvike" "$xwin" sigterm ||
+    fail "the installed program did not start and end as it should"
+echo "ok: installed files, launcher, file types and the installed program"
