@@ -1,9 +1,12 @@
 // The text pad through its real window: a file opened once at a line, the selection, the active
 // window, a file that cannot be opened, and the text written back unchanged.
+#include "Common/help_wx.h"
 #include "Common/langres.h"
 #include "Common/mainfrm_wx.h"
 #include "Common/textpad_wx.h"
 #include "Common/uiface.h"
+#include "Common/zorvik_wx.h"
+#include "DocVwIF/famdoc.h"
 #include "Platform/base/dirs.h"
 #include "tests/support/testenv.h"
 #include "tests/support/wxtestenv.h"
@@ -129,6 +132,38 @@ TEST_F(TextPadWindowTest, ClosingTheWindowRemovesTheDocument) {
 
     ASSERT_TRUE(TextPadFrameOf(m_template->GetDocument(0))->Close());
     EXPECT_EQ(m_template->GetDocumentCount(), 0u);
+}
+
+// The program's own start: the text pad's template exists, apart from the phonebook templates,
+// and the help book is the one of the interface language; the exit deletes the template.
+TEST(TextPadStart, TheStartMakesThePrivateTemplateAndChoosesTheHelpBook) {
+    setenv("ZORVIK_TEST", "1", 1);
+    setenv("ZORVIK_SPLASH_MS", "50", 1);
+    unsetenv("LC_ALL");
+    unsetenv("LC_MESSAGES");
+    setenv("LANG", "de_DE.UTF-8", 1);
+    ASSERT_TRUE(LoadLanguageLibrary(JoinPath(ProgramDirectory(), kLanguageFileGerman)));
+    auto& app = static_cast<CZorvikApp&>(*wxTheApp);
+    ASSERT_TRUE(app.OnInit());
+    CDocTemplate* textPad = app.TextPadTemplate();
+    ASSERT_NE(textPad, nullptr);
+    EXPECT_EQ(textPad->GetResourceId(), 7u);
+    ASSERT_NE(AppDocManager(), nullptr);
+    EXPECT_EQ(AppDocManager()->GetTemplateCount(), 2u);
+    for (size_t i = 0; i < AppDocManager()->GetTemplateCount(); ++i)
+        EXPECT_NE(AppDocManager()->GetTemplate(i), textPad);
+    EXPECT_EQ(AppHelp().BookPath(), JoinPath(ProgramDirectory(), "ManualCG.htb"));
+
+    const std::string path = JoinPath(test::MakeTempDir("textpad-app"), "lines.txt");
+    ASSERT_TRUE(test::WriteFile(path, "eins\nzwei\n"));
+    app.CallAfter([&] {
+        EXPECT_TRUE(app.ShowSourcePosition(path, 2, 0));
+        EXPECT_EQ(textPad->GetDocumentCount(), 1u);
+        app.MainFrame()->Close();
+    });
+    app.OnRun();
+    app.OnExit();
+    EXPECT_EQ(app.TextPadTemplate(), nullptr);
 }
 
 } // namespace
