@@ -158,9 +158,22 @@ void InstallHelpDispatch() {
     if (!app || app == installedOn)
         return;
     installedOn = app;
-    auto contents = [](wxCommandEvent&) { AppHelp().ShowContents(); };
-    app->Bind(wxEVT_MENU, contents, WxIdFromCommand(ID_HELP_INDEX));
-    app->Bind(wxEVT_MENU, contents, WxIdFromCommand(ID_HELP));
+    app->Bind(
+        wxEVT_MENU, [](wxCommandEvent&) { AppHelp().ShowContents(); },
+        WxIdFromCommand(ID_HELP_INDEX));
+    // The Help item shows the contents; its key F1, pressed on a toolbar button or an item of an
+    // open menu, asks for that command's topic (GTK gives F1 to the menu item's accelerator when
+    // no control of the main window has the focus).
+    app->Bind(
+        wxEVT_MENU,
+        [](wxCommandEvent&) {
+            const uint32_t command = g_concernedCommand;
+            if (command == 0 || command == ID_HELP || command == ID_HELP_INDEX)
+                AppHelp().ShowContents();
+            else
+                AppHelp().ShowTopic(HelpTopicOfCommand(command));
+        },
+        WxIdFromCommand(ID_HELP));
 
     // F1 becomes a help request of the window that has the focus; it travels up to the
     // application unless a window answers it itself.

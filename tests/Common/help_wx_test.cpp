@@ -215,6 +215,16 @@ TEST_P(HelpDispatchTest, F1InTheMainWindowShowsTheTopicOfTheCommandConcerned) {
     closed.SetEventObject(frame);
     frame->GetEventHandler()->ProcessEvent(closed);
 
+    // F1 as the Help item's key, with the pointer on the settings button.
+    wxCommandEvent onSettings(wxEVT_TOOL_ENTER, toolbar->GetId());
+    onSettings.SetEventObject(toolbar);
+    onSettings.SetInt(WxIdFromCommand(ID_SETTINGS));
+    toolbar->GetEventHandler()->ProcessEvent(onSettings);
+    wxCommandEvent helpKey(wxEVT_MENU, WxIdFromCommand(ID_HELP));
+    helpKey.SetEventObject(frame);
+    frame->GetEventHandler()->ProcessEvent(helpKey);
+    ExpectTopicShown(kHelpTopicSettings);
+
     // The pointer off the toolbar, no menu: the overview.
     wxCommandEvent leave(wxEVT_TOOL_ENTER, toolbar->GetId());
     leave.SetEventObject(toolbar);
