@@ -75,4 +75,8 @@ enum : uint32_t {
     ID_INDICATOR_SCRL = 59139,
 };
 
+// Help and the text pad
+inline constexpr uint32_t IDS_HELP_FILE_MISSING = 61460;    // "%s": the help file's path
+inline constexpr uint32_t IDS_TEXTPAD_SAVE_CHANGES = 61461; // "%s": the file's name
+
 } // namespace zorvik

@@ -137,7 +137,22 @@ bool LoadDialogResource(wxDialog* dialog, wxWindow* parent, uint32_t id) {
             return false;
         loaded.insert(id);
     }
-    return wxXmlResource::Get()->LoadDialog(dialog, parent, XrcName(id));
+    if (!wxXmlResource::Get()->LoadDialog(dialog, parent, XrcName(id)))
+        return false;
+    // The help requests of the dialog find its topic by this name.
+    dialog->SetName(XrcName(id));
+    return true;
+}
+
+uint32_t DialogResourceIdOf(const wxWindow* dialog) {
+    unsigned long id = 0;
+    if (!dynamic_cast<const wxDialog*>(dialog))
+        return 0;
+    const wxString name = dialog->GetName();
+    if (name.empty() || name.find_first_not_of("0123456789") != wxString::npos ||
+        !name.ToULong(&id))
+        return 0;
+    return static_cast<uint32_t>(id);
 }
 
 wxMenuBar* LoadMenuBarResource(uint32_t id) {

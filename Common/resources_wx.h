@@ -34,8 +34,10 @@ wxString ResStringPart(uint32_t id, size_t index);
 void InitResourceAccess();
 
 // Creates DIALOG (not yet created) from the XRC dialog ID of the language file; false when the
-// dialog does not exist or cannot be built.
+// dialog does not exist or cannot be built. The dialog keeps ID as its window name.
 bool LoadDialogResource(wxDialog* dialog, wxWindow* parent, uint32_t id);
+// The dialog resource DIALOG was loaded from; 0 for a dialog made otherwise.
+uint32_t DialogResourceIdOf(const wxWindow* dialog);
 
 // The menu bar of menu resource ID, the items with wx ids from the command table, each with its
 // status bar prompt; commands without a handler yet are disabled. Null when the menu does not

@@ -14,9 +14,9 @@ namespace zorvik {
 
 InterfaceLanguage ChooseInterfaceLanguage(LANGID threadLanguage) {
     if (PRIMARYLANGID(threadLanguage) == LANG_GERMAN)
-        return {true, kLanguageFileGerman, "ManualCG.hlp",
+        return {true, kLanguageFileGerman, "ManualCG.htb",
                 "Sprach-DLL konnte nicht gefunden werden."};
-    return {false, kLanguageFileEnglish, "ManualCE.hlp", "Language-DLL could not be found."};
+    return {false, kLanguageFileEnglish, "ManualCE.htb", "Language-DLL could not be found."};
 }
 
 bool BeginStartUp(StartUpState& state) {

@@ -13,7 +13,7 @@ namespace zorvik {
 struct InterfaceLanguage {
     bool german = false;
     const char* languageFile = nullptr; // "ZorvkCG.dll" or "ZorvkCE.dll"
-    const char* helpFile = nullptr;     // "ManualCG.hlp" or "ManualCE.hlp"
+    const char* helpFile = nullptr;     // "ManualCG.htb" or "ManualCE.htb"
     // Shown when the language file cannot be loaded (no resources are available then).
     const char* missingFileMessage = nullptr;
 };

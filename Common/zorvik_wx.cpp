@@ -2,12 +2,14 @@
 
 #include "Common/aboutdlg_wx.h"
 #include "Common/commands_wx.h"
+#include "Common/help_wx.h"
 #include "Common/langres.h"
 #include "Common/mainfrm_wx.h"
 #include "Common/resource.h"
 #include "Common/resources_wx.h"
 #include "Common/security.h"
 #include "Common/settings.h"
+#include "Common/textpad_wx.h"
 #include "Common/zorvik.h"
 #include "DocVwIF/doctmpl.h"
 #include "DocVwIF/famdoc.h"
@@ -56,6 +58,9 @@ bool CZorvikApp::InitInstance() {
     Bind(wxEVT_MENU, &CZorvikApp::OnAppAbout, this, WxIdFromCommand(ID_APP_ABOUT));
     for (const CommandEntry& command : Commands())
         Bind(wxEVT_UPDATE_UI, &CZorvikApp::OnUpdateCommand, this, command.wxId);
+    // The help book of the interface language; F1, help buttons and the help commands.
+    AppHelp().SetBookPath(m_helpFilePath);
+    InstallHelpDispatch();
 
     // The registry key of string 8 is the program's vendor name for wx's own profile data.
     SetAppName("ZorvikE");
@@ -72,7 +77,9 @@ bool CZorvikApp::InitInstance() {
     SetAppDocManager(&m_docManager);
     // Names sort by the user's language; the toolkit has set the process locale by now.
     InitCollationLocale(GetUserLanguage());
-    // Text pad template: comes with the text pad.
+    // The text pad's private template (not offered by File New or Open).
+    m_textPadTemplate = CreateTextPadTemplate();
+    InstallTextPadFrames(*m_textPadTemplate);
 
     auto* frame = new CMainFrame;
     if (!frame->Create()) {
@@ -80,6 +87,7 @@ bool CZorvikApp::InitInstance() {
         return false;
     }
     m_mainFrame = frame;
+    WatchConcernedCommand(frame);
     SetTopWindow(frame);
     frame->Show();
     frame->Update();
@@ -94,7 +102,9 @@ bool CZorvikApp::InitInstance() {
 
 int CZorvikApp::ExitInstance() {
     m_exiting = true;
-    // Text pad template and import/export configuration set: come with their parts.
+    m_textPadTemplate.reset();
+    CloseAppHelp();
+    // Import/export configuration set: comes with import/export.
     SaveUsers();
     SetAppDocManager(nullptr);
     FinishExit();
@@ -133,6 +143,11 @@ void CZorvikApp::CloseMainFrame() {
         return;
     }
     m_mainFrame->Close(true);
+}
+
+bool CZorvikApp::ShowSourcePosition(const std::string& path, unsigned line, unsigned position) {
+    return !m_textPadTemplate ||
+           zorvik::ShowSourcePosition(*m_textPadTemplate, path, line, position);
 }
 
 void CZorvikApp::OnAppAbout(wxCommandEvent&) {

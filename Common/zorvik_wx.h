@@ -42,6 +42,11 @@ public:
     const std::string& HelpFilePath() const { return m_helpFilePath; }
     const StartUpState& StartState() const { return m_start; }
 
+    // The private template of the text pad documents; null outside start-up and exit.
+    CDocTemplate* TextPadTemplate() const { return m_textPadTemplate.get(); }
+    // Shows LINE (1-based) of the text file PATH in the text pad (see textpad_wx.h).
+    bool ShowSourcePosition(const std::string& path, unsigned line, unsigned position);
+
     // Non-zero while an import runs; import commands do nothing meanwhile.
     uint32_t importRunning = 0;
 
@@ -54,6 +59,7 @@ private:
     // The phonebook families' templates, Brisca first.
     CDocManager m_docManager;
     std::string m_helpFilePath;
+    std::unique_ptr<CDocTemplate> m_textPadTemplate;
     CMainFrame* m_mainFrame = nullptr;
     CAboutDlg* m_aboutDlg = nullptr;
     std::unique_ptr<CWxUserInterface> m_userInterface;

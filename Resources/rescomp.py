@@ -194,10 +194,11 @@ def png(width, height, rows):
             + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
 
 
-def read_pictures(path):
+def load_pictures(path):
     """bitmaps.txt: COLOR c rrggbb|none; PICTURE name width height / rows / END ('.' must be the
-    colour none); BITMAP|ICON id [scale=N] [background=none|rrggbb] pictures side by side."""
-    palette, pictures, resources = {}, {}, {}
+    colour none); BITMAP|ICON id [scale=N] [background=none|rrggbb] pictures side by side.
+    Answers the palette, the pictures (rows of palette characters) and the BITMAP/ICON lines."""
+    palette, pictures, images = {}, {}, []
     lines = list(source_lines(path))
     i = 0
     while i < len(lines):
@@ -233,35 +234,47 @@ def read_pictures(path):
             pictures[name] = rows
             i += 1
         elif words[0] in ("BITMAP", "ICON"):
-            rid = parse_id(words[1], path, lineno)
-            opts = dict(w.split("=", 1) for w in words[2:] if "=" in w)
-            names = [w for w in words[2:] if "=" not in w]
-            scale = int(opts.get("scale", "1"))
-            bg = opts.get("background", "none")
-            bgpx = (0, 0, 0, 0) if bg == "none" else tuple(int(bg[k:k + 2], 16) for k in (0, 2, 4)) + (255,)
-            for n in names:
-                if n not in pictures:
-                    fail(path, lineno, f"unknown picture {n!r}")
-            height = {len(pictures[n]) for n in names}
-            if len(height) != 1:
-                fail(path, lineno, "pictures of different height side by side")
-            h = height.pop()
-            rows = []
-            for y in range(h):
-                row = []
-                for n in names:
-                    for ch in pictures[n][y]:
-                        c = palette[ch]
-                        px = bgpx if c is None else c + (255,)
-                        row.extend([px] * scale)
-                rows.extend([row] * scale)
-            key = (words[0], rid)
-            if key in resources:
-                fail(path, lineno, f"{words[0]} {rid} defined twice")
-            resources[key] = png(len(rows[0]), len(rows), rows)
+            images.append((lineno, words))
             i += 1
         else:
             fail(path, lineno, f"unknown keyword {words[0]!r}")
+    return palette, pictures, images
+
+
+def picture_png(palette, names, pictures, scale=1, background=(0, 0, 0, 0)):
+    """PNG of the pictures NAMES side by side, each pixel enlarged SCALE times."""
+    rows = []
+    for y in range(len(pictures[names[0]])):
+        row = []
+        for n in names:
+            for ch in pictures[n][y]:
+                c = palette[ch]
+                px = background if c is None else c + (255,)
+                row.extend([px] * scale)
+        rows.extend([row] * scale)
+    return png(len(rows[0]), len(rows), rows)
+
+
+def read_pictures(path):
+    """The BITMAP and ICON resources of bitmaps.txt as PNG data."""
+    palette, pictures, images = load_pictures(path)
+    resources = {}
+    for lineno, words in images:
+        rid = parse_id(words[1], path, lineno)
+        opts = dict(w.split("=", 1) for w in words[2:] if "=" in w)
+        names = [w for w in words[2:] if "=" not in w]
+        scale = int(opts.get("scale", "1"))
+        bg = opts.get("background", "none")
+        bgpx = (0, 0, 0, 0) if bg == "none" else tuple(int(bg[k:k + 2], 16) for k in (0, 2, 4)) + (255,)
+        for n in names:
+            if n not in pictures:
+                fail(path, lineno, f"unknown picture {n!r}")
+        if len({len(pictures[n]) for n in names}) != 1:
+            fail(path, lineno, "pictures of different height side by side")
+        key = (words[0], rid)
+        if key in resources:
+            fail(path, lineno, f"{words[0]} {rid} defined twice")
+        resources[key] = picture_png(palette, names, pictures, scale, bgpx)
     return resources
 
 

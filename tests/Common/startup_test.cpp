@@ -71,12 +71,12 @@ TEST_P(InterfaceLanguageTest, FollowsThePrimaryLanguageOfTheThreadLocale) {
 
 INSTANTIATE_TEST_SUITE_P(
     Locales, InterfaceLanguageTest,
-    ::testing::Values(LanguageCase{"de_DE.UTF-8", true, "ZorvkCG.dll", "ManualCG.hlp"},
-                      LanguageCase{"de_AT.UTF-8", true, "ZorvkCG.dll", "ManualCG.hlp"},
-                      LanguageCase{"de_CH", true, "ZorvkCG.dll", "ManualCG.hlp"},
-                      LanguageCase{"en_US.UTF-8", false, "ZorvkCE.dll", "ManualCE.hlp"},
-                      LanguageCase{"fr_FR.UTF-8", false, "ZorvkCE.dll", "ManualCE.hlp"},
-                      LanguageCase{"C", false, "ZorvkCE.dll", "ManualCE.hlp"}),
+    ::testing::Values(LanguageCase{"de_DE.UTF-8", true, "ZorvkCG.dll", "ManualCG.htb"},
+                      LanguageCase{"de_AT.UTF-8", true, "ZorvkCG.dll", "ManualCG.htb"},
+                      LanguageCase{"de_CH", true, "ZorvkCG.dll", "ManualCG.htb"},
+                      LanguageCase{"en_US.UTF-8", false, "ZorvkCE.dll", "ManualCE.htb"},
+                      LanguageCase{"fr_FR.UTF-8", false, "ZorvkCE.dll", "ManualCE.htb"},
+                      LanguageCase{"C", false, "ZorvkCE.dll", "ManualCE.htb"}),
     [](const auto& info) { return LocaleName(info); });
 
 TEST(StartUp, GermanLocaleLoadsTheGermanLanguageFile) {
@@ -87,7 +87,7 @@ TEST(StartUp, GermanLocaleLoadsTheGermanLanguageFile) {
     ASSERT_TRUE(BeginStartUp(state));
     EXPECT_TRUE(LanguageLibraryLoaded());
     EXPECT_TRUE(test::LanguageFileLoaded(kLanguageFileGerman));
-    EXPECT_EQ(state.helpFilePath, JoinPath(ProgramDirectory(), "ManualCG.hlp"));
+    EXPECT_EQ(state.helpFilePath, JoinPath(ProgramDirectory(), "ManualCG.htb"));
     std::string log = test::ReadFile(LogFilePath());
     EXPECT_NE(log.find("Geladene Module:\r\n"), std::string::npos);
     EXPECT_NE(log.find("ZorvkCG.dll Version: "), std::string::npos);
