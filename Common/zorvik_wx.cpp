@@ -2,6 +2,7 @@
 
 #include "Common/aboutdlg_wx.h"
 #include "Common/commands_wx.h"
+#include "Common/filecmds_wx.h"
 #include "Common/langres.h"
 #include "Common/mainfrm_wx.h"
 #include "Common/resource.h"
@@ -30,7 +31,7 @@ bool CZorvikApp::OnInit() {
     m_closeRetry.SetOwner(this);
     Bind(
         wxEVT_TIMER, [this](wxTimerEvent&) { CloseMainFrame(); }, m_closeRetry.GetId());
-    // The base class would parse the command line, which the program does not evaluate.
+    // The base class would parse the command line as options; every argument is a file to open.
     m_userInterface = std::make_unique<CWxUserInterface>();
     SetUserInterface(m_userInterface.get());
     m_termWatch.Start([this] { RequestTerminate(); });
@@ -60,7 +61,7 @@ bool CZorvikApp::InitInstance() {
     // The registry key of string 8 is the program's vendor name for wx's own profile data.
     SetAppName("ZorvikE");
     SetVendorName(ResString(IDS_REGISTRY_KEY));
-    // Recent-file list of 4 entries: comes with the phonebook documents.
+    // The recent-file list of 4 entries is loaded with the main window's file commands.
 
     SettingsSetUp(IDS_REGISTRY_KEY);
 
@@ -81,11 +82,23 @@ bool CZorvikApp::InitInstance() {
     }
     m_mainFrame = frame;
     SetTopWindow(frame);
+    m_fileCommands = std::make_unique<CFileCommands>(frame);
     frame->Show();
     frame->Update();
 
     LoadUsers();
     // Login dialog (first-user mode with an empty list): comes with the user dialogs.
+
+    // Files named on the command line (a file manager opening a phonebook with the program) are
+    // opened once the main loop runs.
+    std::vector<std::string> files;
+    for (int i = 1; i < argc; ++i)
+        files.push_back(std::string(argv[i].fn_str()));
+    if (!files.empty())
+        CallAfter([this, files] {
+            if (m_fileCommands && !m_exiting)
+                m_fileCommands->OpenFiles(files);
+        });
 
     if (m_terminateRequested)
         CallAfter([this] { CloseMainFrame(); });
@@ -96,6 +109,7 @@ int CZorvikApp::ExitInstance() {
     m_exiting = true;
     // Text pad template and import/export configuration set: come with their parts.
     SaveUsers();
+    m_fileCommands.reset();
     SetAppDocManager(nullptr);
     FinishExit();
     return wxApp::OnExit();

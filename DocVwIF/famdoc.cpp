@@ -71,4 +71,24 @@ void DiscardFamilyDocument(CDocTemplate* tmpl, CDocument* doc) {
     tmpl->DiscardDocument(doc);
 }
 
+bool ShowFamilyDocument(CDocument* doc, CDocTemplate* tmpl) {
+    return tmpl->CreateAndShowFrame(doc);
+}
+
+CDocument* NewDocumentThen(CDocTemplate* tmpl, const DocumentStep& step) {
+    CDocument* doc = CreateFamilyDocument(tmpl);
+    if (!doc)
+        return nullptr;
+    if (step && !step(*doc)) {
+        DiscardFamilyDocument(tmpl, doc);
+        return nullptr;
+    }
+    if (!ShowFamilyDocument(doc, tmpl)) {
+        ZORVIK_REPORT_ERROR(18);
+        DiscardFamilyDocument(tmpl, doc);
+        return nullptr;
+    }
+    return doc;
+}
+
 } // namespace zorvik

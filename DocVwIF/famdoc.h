@@ -6,6 +6,7 @@
 #include "Platform/framework/document.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace zorvik {
@@ -29,5 +30,15 @@ CDocTemplate* ChooseTemplate(uint32_t captionId, const char* preselectionSetting
 CDocument* CreateFamilyDocument(CDocTemplate* tmpl);
 // Removes DOC from TMPL and deletes it, without saving or asking.
 void DiscardFamilyDocument(CDocTemplate* tmpl, CDocument* doc);
+// Gives DOC its window through TMPL's frame factory (made visible and active); false when no
+// window could be made.
+bool ShowFamilyDocument(CDocument* doc, CDocTemplate* tmpl);
+// A step that fills a new document before it is shown (a telephone read, an import); false
+// when it failed or was cancelled.
+using DocumentStep = std::function<bool(CDocument&)>;
+// Creates a new document of TMPL, runs STEP (if any) on it and shows it only when the step
+// succeeded; a failed step discards it silently, a window that cannot be made reports error 18
+// and discards it. The new document, or null when none is shown.
+CDocument* NewDocumentThen(CDocTemplate* tmpl, const DocumentStep& step);
 
 } // namespace zorvik
