@@ -30,7 +30,8 @@ int CFamilyChoiceDlg::Run(wxWindow* parent) {
         list->Append(FromCp1252(name));
     list->SetSelection(0);
     SetTitle(ResString(m_captionId));
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Choose(); }, wxID_OK);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { Choose(); }, wxID_OK);
     list->Bind(wxEVT_LISTBOX_DCLICK, [this](wxCommandEvent&) { Choose(); });
     return ShowModal() == wxID_OK ? m_chosen : -1;
 }

@@ -11,6 +11,8 @@
 #include <wx/generic/filectrlg.h>
 #include <wx/sizer.h>
 
+#include <cstring>
+
 namespace zorvik {
 
 namespace {
@@ -49,7 +51,8 @@ CFileDlg::CFileDlg(wxWindow* parent, const wxString& caption, Mode mode, const w
     sizer->Add(m_files, 1, wxEXPAND | wxALL, 8);
     sizer->Add(CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 8);
     SetSizer(sizer);
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Accept(); }, wxID_OK);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { Accept(); }, wxID_OK);
     m_files->Bind(wxEVT_FILECTRL_FILEACTIVATED, [this](wxFileCtrlEvent&) { Accept(); });
 }
 
@@ -61,7 +64,8 @@ void CFileDlg::Accept() {
         AskAboutFile(kTextFileNotFound, path, MB_OK);
         return;
     }
-    if (m_mode == kSave && wxFileName::Exists(path) && !AskAboutFile(kTextReplaceFile, path, MB_YESNO))
+    if (m_mode == kSave && wxFileName::Exists(path) &&
+        !AskAboutFile(kTextReplaceFile, path, MB_YESNO))
         return;
     m_path = path;
     EndModal(wxID_OK);
@@ -73,6 +77,17 @@ bool AskOpenFile(wxWindow* parent, const wxString& wildcard, wxString& path) {
         return false;
     path = dlg.GetPath();
     return true;
+}
+
+void CWxUserInterface::ReportFileFailure(FileFailure what, const std::string& path, int sysError) {
+    const uint32_t textId = what == FileFailure::open   ? kTextCannotOpen
+                            : what == FileFailure::read ? kTextCannotRead
+                                                        : kTextCannotSave;
+    wxString text = ResString(textId);
+    text.Replace("%s", WxPath(path));
+    if (sysError)
+        text += "\n" + wxString(std::strerror(sysError));
+    MessageBox("", ToCp1252(text), MB_OK | MB_ICONEXCLAMATION);
 }
 
 bool CWxUserInterface::AskSaveFile(const std::string& initialName, std::string& chosenPath) {
@@ -93,8 +108,7 @@ bool CWxUserInterface::AskSaveDocumentFile(const std::string& initialName,
     if (!filterName.empty() && !filterExt.empty())
         wildcard = FromCp1252(filterName) + "|*" + FromCp1252(filterExt) + "|";
     wildcard += ResString(kTextAllFiles) + "|*";
-    CFileDlg dlg(owner, ResString(kCaptionSaveAs), CFileDlg::kSave, wildcard,
-                 WxPath(initialName));
+    CFileDlg dlg(owner, ResString(kCaptionSaveAs), CFileDlg::kSave, wildcard, WxPath(initialName));
     if (dlg.ShowModal() != wxID_OK)
         return false;
     chosenPath = CorePath(dlg.GetPath());

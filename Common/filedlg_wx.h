@@ -1,6 +1,7 @@
 // The program's file dialogs (open and save), built on wx's generic file control so that they are
 // ordinary wx dialogs (SIGTERM cancels them like every other; tests drive them), and the user
-// interface's save questions that use them.
+// interface's save questions that use them, and its message about a file that cannot be opened,
+// read or saved.
 #pragma once
 
 #include <wx/dialog.h>
@@ -20,6 +21,9 @@ inline constexpr uint32_t kTextReplaceFile = 61605;
 inline constexpr uint32_t kTextFileNotFound = 61606;
 inline constexpr uint32_t kTextAllPhonebooks = 61607;
 inline constexpr uint32_t kTextAllFiles = 61608;
+inline constexpr uint32_t kTextCannotOpen = 61609;
+inline constexpr uint32_t kTextCannotRead = 61610;
+inline constexpr uint32_t kTextCannotSave = 61611;
 
 class CFileDlg : public wxDialog {
 public:

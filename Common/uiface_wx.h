@@ -12,9 +12,11 @@ namespace zorvik {
 class CWxUserInterface : public CUserInterface {
 public:
     int MessageBox(const std::string& caption, const std::string& text, unsigned style) override;
-    // File commands: the family choice (familydlg_wx.cpp), the save dialogs (filedlg_wx.cpp).
+    // File commands: the family choice (familydlg_wx.cpp), the save dialogs and the file
+    // failures (filedlg_wx.cpp).
     int ChooseFamily(uint32_t captionId, const std::vector<std::string>& names,
                      bool& remember) override;
+    void ReportFileFailure(FileFailure what, const std::string& path, int sysError) override;
     bool AskSaveFile(const std::string& initialName, std::string& chosenPath) override;
     bool AskSaveDocumentFile(const std::string& initialName, const std::string& filterName,
                              const std::string& filterExt, std::string& chosenPath) override;

@@ -111,6 +111,8 @@ int CZorvikApp::ExitInstance() {
     SaveUsers();
     m_fileCommands.reset();
     SetAppDocManager(nullptr);
+    // The templates go with their documents; a later start registers new ones.
+    m_docManager = CDocManager();
     FinishExit();
     return wxApp::OnExit();
 }

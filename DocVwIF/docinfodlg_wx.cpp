@@ -17,10 +17,10 @@ bool CDocInfoDlg::Create(wxWindow* parent, const CZorvikDoc& doc) {
         return false;
     const DocumentInfo info = doc.GetDocumentInfo();
     const std::pair<int, const std::string*> fields[] = {
-        {IDC_INFO_TITLE, &info.title},         {IDC_INFO_OWNER, &info.ownerName},
-        {IDC_INFO_COUNT, &info.entryCount},    {IDC_INFO_DEVICE_TYPE, &info.deviceTypeName},
+        {IDC_INFO_TITLE, &info.title},           {IDC_INFO_OWNER, &info.ownerName},
+        {IDC_INFO_COUNT, &info.entryCount},      {IDC_INFO_DEVICE_TYPE, &info.deviceTypeName},
         {IDC_INFO_LANGUAGE, &info.languageName}, {IDC_INFO_DATE, &info.createdDate},
-        {IDC_INFO_TIME, &info.createdTime},    {IDC_INFO_PROTECTION, &info.protection},
+        {IDC_INFO_TIME, &info.createdTime},      {IDC_INFO_PROTECTION, &info.protection},
     };
     for (const auto& [id, text] : fields) {
         if (auto* label = dynamic_cast<wxStaticText*>(FindWindow(id)))
