@@ -12,6 +12,8 @@ namespace zorvik {
 class CWxUserInterface : public CUserInterface {
 public:
     int MessageBox(const std::string& caption, const std::string& text, unsigned style) override;
+    // The confirmation dialog 156 (main thread only).
+    int AskConfirmation(uint32_t captionId, uint32_t textId, bool& doNotAsk) override;
 
 protected:
     // Shows the box on the main thread and returns the button pressed (IDOK, IDCANCEL, ...).

@@ -71,4 +71,14 @@ void DiscardFamilyDocument(CDocTemplate* tmpl, CDocument* doc) {
     tmpl->DiscardDocument(doc);
 }
 
+bool ShowFamilyDocument(CDocument* doc, CDocTemplate* tmpl) {
+    return doc && tmpl && tmpl->CreateAndShowFrame(doc);
+}
+
+bool CanCloseDocument(CDocument* doc) {
+    // No question yet: the document may always go.
+    (void)doc;
+    return true;
+}
+
 } // namespace zorvik
