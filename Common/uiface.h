@@ -103,6 +103,14 @@ public:
         (void)write;
         return -10;
     }
+
+    // The confirmation that can be suppressed (dialog 156): the question TEXTID under CAPTIONID
+    // with a do-not-ask box. Answers IDOK or IDCANCEL; DONOTASK receives the box's state.
+    // Default: an OK / Cancel message box, the box unticked.
+    virtual int AskConfirmation(uint32_t captionId, uint32_t textId, bool& doNotAsk) {
+        doNotAsk = false;
+        return MessageBoxById(captionId, textId, MB_OKCANCEL | MB_ICONQUESTION);
+    }
 };
 
 // The installed interface; without one, a headless default that writes the message to standard

@@ -12,6 +12,8 @@
 #include "Common/zorvik.h"
 #include "DocVwIF/doctmpl.h"
 #include "DocVwIF/famdoc.h"
+#include "DocVwIF/pbframe_wx.h"
+#include "DocVwIF/pbview_wx.h"
 #include "Entries/collate.h"
 
 #include <wx/dialog.h>
@@ -67,9 +69,10 @@ bool CZorvikApp::InitInstance() {
 
     // Import/export configuration set and the text import machinery: come with import/export.
     // Brisca template, then Lumetra template; the order is the order families are listed in.
-    // Their frames and views come with the phonebook windows.
     m_docManager.AddDocTemplate(std::make_unique<CBriscaTemplate>());
     m_docManager.AddDocTemplate(std::make_unique<CLumetraTemplate>());
+    // Each phonebook is shown in a child frame with its family's list view.
+    InstallPhonebookFrames(m_docManager);
     SetAppDocManager(&m_docManager);
     // Names sort by the user's language; the toolkit has set the process locale by now.
     InitCollationLocale(GetUserLanguage());
@@ -167,7 +170,8 @@ void CZorvikApp::OnAppAbout(wxCommandEvent&) {
 // stays disabled.
 void CZorvikApp::OnUpdateCommand(wxUpdateUIEvent& event) {
     const CommandEntry* command = FindCommandByWxId(event.GetId());
-    event.Enable(command && command->available);
+    // A list view's command without an active phonebook window has nothing to act on.
+    event.Enable(command && command->available && !IsPhonebookViewCommand(command->command));
 }
 
 } // namespace zorvik

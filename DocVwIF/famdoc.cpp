@@ -2,6 +2,7 @@
 
 #include "Common/errlog.h"
 #include "Common/uiface.h"
+#include "DocVwIF/docsave.h"
 #include "DocVwIF/docsettings.h"
 #include "DocVwIF/doctmpl.h"
 
@@ -72,7 +73,12 @@ void DiscardFamilyDocument(CDocTemplate* tmpl, CDocument* doc) {
 }
 
 bool ShowFamilyDocument(CDocument* doc, CDocTemplate* tmpl) {
-    return tmpl->CreateAndShowFrame(doc);
+    return doc && tmpl && tmpl->CreateAndShowFrame(doc);
+}
+
+bool CanCloseDocument(CDocument* doc) {
+    // A modified phonebook asks whether to save it first.
+    return !doc || SaveModified(*doc);
 }
 
 CDocument* NewDocumentThen(CDocTemplate* tmpl, const DocumentStep& step) {

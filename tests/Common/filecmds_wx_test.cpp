@@ -16,6 +16,7 @@
 #include "DocVwIF/docsettings.h"
 #include "DocVwIF/docwindows_wx.h"
 #include "DocVwIF/famdoc.h"
+#include "DocVwIF/pbframe_wx.h"
 #include "Platform/base/dirs.h"
 #include "tests/DocVwIF/docfixture.h"
 #include "tests/support/testenv.h"
@@ -30,7 +31,6 @@
 #include <wx/generic/msgdlgg.h>
 #include <wx/mdi.h>
 #include <wx/menu.h>
-#include <wx/panel.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/timer.h>
@@ -44,33 +44,6 @@
 
 namespace zorvik {
 namespace {
-
-// A view that only counts what it is told; its frame closes through the close hook.
-class CTestView : public wxPanel, public CView {
-public:
-    explicit CTestView(wxWindow* parent) : wxPanel(parent) {}
-    void OnUpdate(CView*, uint32_t, void*) override { ++updates; }
-    int updates = 0;
-};
-
-bool TestFrameFactory(CDocument* doc) {
-    wxMDIParentFrame* parent = DocumentParentFrame();
-    if (!parent)
-        return false;
-    auto* frame = new wxMDIChildFrame(parent, wxID_ANY, FromCp1252(doc->GetTitle()));
-    auto* view = new CTestView(frame);
-    doc->AddView(view);
-    view->OnInitialUpdate();
-    frame->Bind(wxEVT_CLOSE_WINDOW, [frame](wxCloseEvent& event) {
-        if (!DocumentFrameClosing(frame, event.CanVeto()))
-            event.Veto();
-        else
-            frame->Destroy();
-    });
-    frame->Show();
-    frame->Activate();
-    return true;
-}
 
 // The innermost modal dialog.
 wxDialog* ModalDialog() {
@@ -209,8 +182,6 @@ protected:
         app.argv.Init(app.argc, argv.data());
         ASSERT_TRUE(app.OnInit());
         m_running = true;
-        for (size_t i = 0; i < AppDocManager()->GetTemplateCount(); ++i)
-            AppDocManager()->GetTemplate(i)->SetFrameFactory(TestFrameFactory);
         LogIn("anna");
         WriteTextSetting(kPreselectedNew, "");
     }
@@ -307,7 +278,7 @@ TEST_F(FileCommandsTest, NewAsksForTheFamilyBriscaFirstAndRemembersTheChoice) {
     ASSERT_NE(doc, nullptr);
     EXPECT_TRUE(doc->IsLumetra());
     EXPECT_EQ(doc->GetTitle(), "Lumetra1");
-    EXPECT_EQ(DocumentFrames(doc).size(), 1u);
+    EXPECT_EQ(PhonebookFrames(doc).size(), 1u);
     EXPECT_TRUE(Enabled(ID_FILE_SAVE));
     EXPECT_TRUE(Enabled(ID_EXPORT_CSV));
     EXPECT_EQ(ReadTextSetting(kPreselectedNew), "Lumetra");
