@@ -64,7 +64,8 @@ public:
     using Match = std::function<bool(wxDialog&)>;
     using Act = std::function<void(wxDialog&)>;
 
-    CDialogScript() { Start(10); }
+    // A dialog no step expects is cancelled after PATIENCE ticks of 10 ms.
+    explicit CDialogScript(int patience = 300) : m_patience(patience) { Start(10); }
     ~CDialogScript() override { Stop(); }
 
     template <class T> CDialogScript& On(std::function<void(T&)> act) {
@@ -104,7 +105,7 @@ private:
             });
             return;
         }
-        if (++m_idle > 300) {
+        if (++m_idle > m_patience) {
             unexpected.push_back(dialog->GetTitle());
             dialog->EndModal(wxID_CANCEL);
             m_idle = 0;
@@ -116,6 +117,7 @@ private:
         Act act;
     };
     std::deque<Step> m_steps;
+    int m_patience;
     bool m_pending = false;
     int m_idle = 0;
 };
@@ -180,7 +182,12 @@ protected:
         argv.push_back(nullptr);
         app.argc = static_cast<int>(argv.size()) - 1;
         app.argv.Init(app.argc, argv.data());
-        ASSERT_TRUE(app.OnInit());
+        {
+            // A question of the start-up (the login of a start without a user) is cancelled:
+            // these tests log their users in themselves.
+            CDialogScript startUp(50);
+            ASSERT_TRUE(app.OnInit());
+        }
         m_running = true;
         LogIn("anna");
         WriteTextSetting(kPreselectedNew, "");
