@@ -233,12 +233,16 @@ protected:
         test::PumpEventsUntil([] { return ActiveDocument() != nullptr; }, 1000);
         return dynamic_cast<CZorvikDoc*>(ActiveDocument());
     }
-    // A new phonebook of FAMILY (preselected), saved under NAME in the test directory.
-    std::string SavedPhonebook(const std::string& family, const std::string& name,
-                               const std::string& entry) {
+    // A new phonebook of FAMILY (preselected, so File New asks nothing) in its window.
+    CZorvikDoc* NewPhonebook(const std::string& family) {
         WriteTextSetting(kPreselectedNew, family);
         Run(ID_FILE_NEW);
-        CZorvikDoc* doc = Active();
+        return Active();
+    }
+    // A new phonebook of FAMILY, saved under NAME in the test directory.
+    std::string SavedPhonebook(const std::string& family, const std::string& name,
+                               const std::string& entry) {
+        CZorvikDoc* doc = NewPhonebook(family);
         EXPECT_NE(doc, nullptr);
         if (!doc)
             return {};
@@ -337,20 +341,17 @@ TEST_F(FileCommandsTest, NewWithAPreselectionTakesThatFamilyAndAnUnknownOneAsks)
 }
 
 TEST_F(FileCommandsTest, ThreeNewBriscaPhonebooksAreNumberedOneTwoThree) {
-    WriteTextSetting(kPreselectedNew, "Brisca");
     std::vector<std::string> titles;
     for (int i = 0; i < 3; ++i) {
-        Run(ID_FILE_NEW);
-        ASSERT_NE(Active(), nullptr);
-        titles.push_back(Active()->GetTitle());
+        CZorvikDoc* doc = NewPhonebook("Brisca");
+        ASSERT_NE(doc, nullptr);
+        titles.push_back(doc->GetTitle());
     }
     EXPECT_EQ(titles, (std::vector<std::string>{"Brisca1", "Brisca2", "Brisca3"}));
 }
 
 TEST_F(FileCommandsTest, SaveAsThenCloseAndOpenAgain) {
-    WriteTextSetting(kPreselectedNew, "Brisca");
-    Run(ID_FILE_NEW);
-    CZorvikDoc* doc = Active();
+    CZorvikDoc* doc = NewPhonebook("Brisca");
     ASSERT_NE(doc, nullptr);
     test::AddBrisca(*doc, "Zenker", "0891234");
     test::AddBrisca(*doc, "Adler", "0301234");
@@ -395,9 +396,7 @@ TEST_F(FileCommandsTest, SaveAsThenCloseAndOpenAgain) {
     EXPECT_FALSE(reopened->IsModified());
 
     // Opened again: the open document comes forward, no second one.
-    WriteTextSetting(kPreselectedNew, "Lumetra");
-    Run(ID_FILE_NEW);
-    ASSERT_NE(Active(), reopened);
+    ASSERT_NE(NewPhonebook("Lumetra"), reopened);
     CDialogScript again;
     again.On<CFileDlg>(ChooseFile(path));
     Run(ID_FILE_OPEN, again);
@@ -504,9 +503,7 @@ TEST_F(FileCommandsTest, AFileNamedOnTheCommandLineOpensAfterStartUp) {
 }
 
 TEST_F(FileCommandsTest, CsvExportWritesTheFileAndSaysSo) {
-    WriteTextSetting(kPreselectedNew, "Lumetra");
-    Run(ID_FILE_NEW);
-    auto* doc = dynamic_cast<CLumetraDoc*>(Active());
+    auto* doc = dynamic_cast<CLumetraDoc*>(NewPhonebook("Lumetra"));
     ASSERT_NE(doc, nullptr);
     test::AddLumetra(*doc, "Schmid \"Bau\"", "0891234");
     const std::string path = dir + "/export.csv";
@@ -533,9 +530,7 @@ TEST_F(FileCommandsTest, CsvExportWritesTheFileAndSaysSo) {
 }
 
 TEST_F(FileCommandsTest, DocumentInformationShowsTheDocumentsValues) {
-    WriteTextSetting(kPreselectedNew, "Brisca");
-    Run(ID_FILE_NEW);
-    CZorvikDoc* doc = Active();
+    CZorvikDoc* doc = NewPhonebook("Brisca");
     ASSERT_NE(doc, nullptr);
     test::AddBrisca(*doc, "Adler", "");
     test::AddBrisca(*doc, "Berger", "");
