@@ -6,6 +6,7 @@
 
 #include <wx/app.h>
 #include <wx/button.h>
+#include <wx/checkbox.h>
 #include <wx/filectrl.h>
 #include <wx/filename.h>
 #include <wx/generic/filectrlg.h>
@@ -47,9 +48,20 @@ CFileDlg::CFileDlg(wxWindow* parent, const wxString& caption, Mode mode, const w
         dir = wxGetCwd();
     m_files = new wxGenericFileCtrl(this, wxID_ANY, dir, start.GetFullName(), wildcard,
                                     mode == kSave ? wxFC_SAVE : wxFC_OPEN);
+    // The control's own box and the buttons take their labels from the language file.
+    for (wxWindow* child : m_files->GetChildren()) {
+        if (auto* box = dynamic_cast<wxCheckBox*>(child))
+            box->SetLabel(ResString(kLabelShowHidden));
+    }
+    auto* buttons = new wxStdDialogButtonSizer;
+    auto* ok = new wxButton(this, wxID_OK, ResString(kLabelOk));
+    ok->SetDefault();
+    buttons->AddButton(ok);
+    buttons->AddButton(new wxButton(this, wxID_CANCEL, ResString(kLabelCancel)));
+    buttons->Realize();
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(m_files, 1, wxEXPAND | wxALL, 8);
-    sizer->Add(CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 8);
+    sizer->Add(buttons, 0, wxEXPAND | wxALL, 8);
     SetSizer(sizer);
     Bind(
         wxEVT_BUTTON, [this](wxCommandEvent&) { Accept(); }, wxID_OK);

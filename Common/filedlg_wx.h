@@ -24,6 +24,9 @@ inline constexpr uint32_t kTextAllFiles = 61608;
 inline constexpr uint32_t kTextCannotOpen = 61609;
 inline constexpr uint32_t kTextCannotRead = 61610;
 inline constexpr uint32_t kTextCannotSave = 61611;
+inline constexpr uint32_t kLabelOk = 61612;
+inline constexpr uint32_t kLabelCancel = 61613;
+inline constexpr uint32_t kLabelShowHidden = 61614;
 
 class CFileDlg : public wxDialog {
 public:

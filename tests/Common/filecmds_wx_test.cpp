@@ -574,8 +574,8 @@ TEST_P(FileDialogsTest, BothLanguageFilesCarryTheDialogsWithTheirControls) {
                    IDC_INFO_LANGUAGE, IDC_INFO_DATE, IDC_INFO_TIME, IDC_INFO_PROTECTION})
         EXPECT_NE(dynamic_cast<wxStaticText*>(info.FindWindow(id)), nullptr) << id;
     EXPECT_NE(info.FindWindow(9), nullptr);
-    for (uint32_t id :
-         {61600u, 61602u, 61603u, 61604u, 61605u, 61606u, 61607u, 61608u, 61609u, 61610u, 61611u})
+    for (uint32_t id : {61600u, 61602u, 61603u, 61604u, 61605u, 61606u, 61607u, 61608u, 61609u,
+                        61610u, 61611u, 61612u, 61613u, 61614u})
         EXPECT_FALSE(ResString(id).empty()) << id;
 }
 
