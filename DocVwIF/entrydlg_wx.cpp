@@ -51,8 +51,12 @@ bool CEntryEditDlg::Create(wxWindow* parent) {
         if (!radio)
             return false;
         m_radios.push_back(radio);
-        const int number = static_cast<int>(n);
-        radio->Bind(wxEVT_RADIOBUTTON, [this, number](wxCommandEvent&) { OnPreferred(number); });
+    }
+    if (!m_radios.empty()) {
+        // A radio group always has one button on; this hidden last member of the group is on
+        // when no number is preferred.
+        m_noPreferred = new wxRadioButton(this, wxID_ANY, wxString());
+        m_noPreferred->Hide();
     }
     m_previous = dynamic_cast<wxButton*>(FindWindow(IDC_ENTRY_PREVIOUS));
     m_next = dynamic_cast<wxButton*>(FindWindow(IDC_ENTRY_NEXT));
@@ -86,8 +90,10 @@ void CEntryEditDlg::Load() {
     }
     if (const auto* lumetra = dynamic_cast<const CLumetraEntry*>(m_reference.get())) {
         const int preferred = lumetra->GetPreferredNumber();
-        for (size_t n = 0; n < m_radios.size(); ++n)
-            m_radios[n]->SetValue(static_cast<int>(n) == preferred);
+        if (preferred >= 0 && static_cast<size_t>(preferred) < m_radios.size())
+            m_radios[static_cast<size_t>(preferred)]->SetValue(true);
+        else if (m_noPreferred)
+            m_noPreferred->SetValue(true);
     }
 }
 
@@ -107,12 +113,6 @@ void CEntryEditDlg::OnFieldText(wxTextCtrl* control, int field) {
     control->SetInsertionPoint(caret > 0 ? caret - 1 : 0);
     ++m_undone;
     wxBell();
-}
-
-void CEntryEditDlg::OnPreferred(int number) {
-    // The buttons stand alone (none may be checked), so the others are cleared here.
-    for (size_t n = 0; n < m_radios.size(); ++n)
-        m_radios[n]->SetValue(static_cast<int>(n) == number);
 }
 
 int CEntryEditDlg::CheckedPreferred() const {

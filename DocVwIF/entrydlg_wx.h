@@ -64,7 +64,6 @@ private:
     void OnFieldText(wxTextCtrl* control, int field);
     void OnOk();
     void OnStep(int delta);
-    void OnPreferred(int number);
     int CheckedPreferred() const;
 
     CZorvikDoc& m_doc;
@@ -73,6 +72,7 @@ private:
     std::unique_ptr<CPBEntry> m_reference;
     std::vector<wxTextCtrl*> m_fields;
     std::vector<wxRadioButton*> m_radios;
+    wxRadioButton* m_noPreferred = nullptr;
     std::vector<std::string> m_lastAccepted;
     wxButton* m_previous = nullptr;
     wxButton* m_next = nullptr;

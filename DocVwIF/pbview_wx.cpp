@@ -71,6 +71,7 @@ bool CPBView::Create(wxWindow* parent) {
     }
     m_search = new wxSearchCtrl(this, wxID_ANY);
     m_search->ShowCancelButton(true);
+    m_search->SetMinSize(wxSize(FromDIP(160), -1));
     m_search->SetDescriptiveText(ResString(kSearchHint));
     m_report = new CPBReportList(this);
     auto* sizer = new wxBoxSizer(wxVERTICAL);

@@ -29,6 +29,7 @@
 #include <wx/mdi.h>
 #include <wx/modalhook.h>
 
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <string>
@@ -65,6 +66,10 @@ public:
 
 protected:
     int Enter(wxDialog* dialog) override {
+        // The generic message box announces itself twice (its own ShowModal and the dialog's).
+        if (std::find(m_open.begin(), m_open.end(), dialog) != m_open.end())
+            return wxID_NONE;
+        m_open.push_back(dialog);
         shown.push_back(dialog->GetName());
         Action action;
         if (!actions.empty()) {
@@ -78,7 +83,12 @@ protected:
         });
         return wxID_NONE;
     }
-    void Exit(wxDialog*) override {}
+    void Exit(wxDialog* dialog) override {
+        m_open.erase(std::remove(m_open.begin(), m_open.end(), dialog), m_open.end());
+    }
+
+private:
+    std::vector<wxDialog*> m_open;
 };
 
 // Presses BUTTON of DIALOG as a click would.
