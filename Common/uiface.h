@@ -86,6 +86,15 @@ public:
         (void)chosenPath;
         return false;
     }
+    // The Save As dialog of a document: the name field starts with INITIALNAME, FILTERNAME and
+    // FILTEREXT (".bpb") name the files of the document's template; it asks before overwriting.
+    // False on cancel. Default: AskSaveFile.
+    virtual bool AskSaveDocumentFile(const std::string& initialName, const std::string& filterName,
+                                     const std::string& filterExt, std::string& chosenPath) {
+        (void)filterName;
+        (void)filterExt;
+        return AskSaveFile(initialName, chosenPath);
+    }
     // Runs the transfer dialog that writes DOC into a telephone (WRITE) or reads the telephone
     // into DOC; answers the transfer result (0 success, -1 stopped, -10 failure, -11 ended by
     // the telephone, -12 wrong family). Default: failure, since no transfer is available.
@@ -93,6 +102,14 @@ public:
         (void)doc;
         (void)write;
         return -10;
+    }
+
+    // The confirmation that can be suppressed (dialog 156): the question TEXTID under CAPTIONID
+    // with a do-not-ask box. Answers IDOK or IDCANCEL; DONOTASK receives the box's state.
+    // Default: an OK / Cancel message box, the box unticked.
+    virtual int AskConfirmation(uint32_t captionId, uint32_t textId, bool& doNotAsk) {
+        doNotAsk = false;
+        return MessageBoxById(captionId, textId, MB_OKCANCEL | MB_ICONQUESTION);
     }
 };
 

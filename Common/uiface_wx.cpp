@@ -1,5 +1,6 @@
 #include "Common/uiface_wx.h"
 
+#include "Common/confirmdlg_wx.h"
 #include "Common/resource.h"
 #include "Common/resources_wx.h"
 
@@ -91,6 +92,11 @@ int CWxUserInterface::ShowMessageBox(const std::string& caption, const std::stri
     // The generic box is an ordinary wx dialog, so that SIGTERM can end it like every other.
     wxGenericMessageDialog box(owner, FromCp1252(text), title, WxMessageBoxStyle(style));
     return MessageBoxResultFromWx(box.ShowModal(), style);
+}
+
+int CWxUserInterface::AskConfirmation(uint32_t captionId, uint32_t textId, bool& doNotAsk) {
+    return RunConfirmDialog(wxTheApp ? wxTheApp->GetTopWindow() : nullptr, captionId, textId,
+                            doNotAsk);
 }
 
 } // namespace zorvik

@@ -12,6 +12,16 @@ namespace zorvik {
 class CWxUserInterface : public CUserInterface {
 public:
     int MessageBox(const std::string& caption, const std::string& text, unsigned style) override;
+    // The confirmation dialog 156 (main thread only).
+    int AskConfirmation(uint32_t captionId, uint32_t textId, bool& doNotAsk) override;
+    // File commands: the family choice (familydlg_wx.cpp), the save dialogs and the file
+    // failures (filedlg_wx.cpp).
+    int ChooseFamily(uint32_t captionId, const std::vector<std::string>& names,
+                     bool& remember) override;
+    void ReportFileFailure(FileFailure what, const std::string& path, int sysError) override;
+    bool AskSaveFile(const std::string& initialName, std::string& chosenPath) override;
+    bool AskSaveDocumentFile(const std::string& initialName, const std::string& filterName,
+                             const std::string& filterExt, std::string& chosenPath) override;
 
 protected:
     // Shows the box on the main thread and returns the button pressed (IDOK, IDCANCEL, ...).

@@ -2,6 +2,7 @@
 
 #include "Common/aboutdlg_wx.h"
 #include "Common/commands_wx.h"
+#include "Common/filecmds_wx.h"
 #include "Common/help_wx.h"
 #include "Common/langres.h"
 #include "Common/mainfrm_wx.h"
@@ -13,6 +14,8 @@
 #include "Common/zorvik.h"
 #include "DocVwIF/doctmpl.h"
 #include "DocVwIF/famdoc.h"
+#include "DocVwIF/pbframe_wx.h"
+#include "DocVwIF/pbview_wx.h"
 #include "Entries/collate.h"
 
 #include <wx/dialog.h>
@@ -32,7 +35,7 @@ bool CZorvikApp::OnInit() {
     m_closeRetry.SetOwner(this);
     Bind(
         wxEVT_TIMER, [this](wxTimerEvent&) { CloseMainFrame(); }, m_closeRetry.GetId());
-    // The base class would parse the command line, which the program does not evaluate.
+    // The base class would parse the command line as options; every argument is a file to open.
     m_userInterface = std::make_unique<CWxUserInterface>();
     SetUserInterface(m_userInterface.get());
     m_termWatch.Start([this] { RequestTerminate(); });
@@ -65,15 +68,16 @@ bool CZorvikApp::InitInstance() {
     // The registry key of string 8 is the program's vendor name for wx's own profile data.
     SetAppName("ZorvikE");
     SetVendorName(ResString(IDS_REGISTRY_KEY));
-    // Recent-file list of 4 entries: comes with the phonebook documents.
+    // The recent-file list of 4 entries is loaded with the main window's file commands.
 
     SettingsSetUp(IDS_REGISTRY_KEY);
 
     // Import/export configuration set and the text import machinery: come with import/export.
     // Brisca template, then Lumetra template; the order is the order families are listed in.
-    // Their frames and views come with the phonebook windows.
     m_docManager.AddDocTemplate(std::make_unique<CBriscaTemplate>());
     m_docManager.AddDocTemplate(std::make_unique<CLumetraTemplate>());
+    // Each phonebook is shown in a child frame with its family's list view.
+    InstallPhonebookFrames(m_docManager);
     SetAppDocManager(&m_docManager);
     // Names sort by the user's language; the toolkit has set the process locale by now.
     InitCollationLocale(GetUserLanguage());
@@ -89,11 +93,23 @@ bool CZorvikApp::InitInstance() {
     m_mainFrame = frame;
     WatchConcernedCommand(frame);
     SetTopWindow(frame);
+    m_fileCommands = std::make_unique<CFileCommands>(frame);
     frame->Show();
     frame->Update();
 
     LoadUsers();
     // Login dialog (first-user mode with an empty list): comes with the user dialogs.
+
+    // Files named on the command line (a file manager opening a phonebook with the program) are
+    // opened once the main loop runs.
+    std::vector<std::string> files;
+    for (int i = 1; i < argc; ++i)
+        files.push_back(std::string(argv[i].fn_str()));
+    if (!files.empty())
+        CallAfter([this, files] {
+            if (m_fileCommands && !m_exiting)
+                m_fileCommands->OpenFiles(files);
+        });
 
     if (m_terminateRequested)
         CallAfter([this] { CloseMainFrame(); });
@@ -106,7 +122,10 @@ int CZorvikApp::ExitInstance() {
     CloseAppHelp();
     // Import/export configuration set: comes with import/export.
     SaveUsers();
+    m_fileCommands.reset();
     SetAppDocManager(nullptr);
+    // The templates go with their documents; a later start registers new ones.
+    m_docManager = CDocManager();
     FinishExit();
     return wxApp::OnExit();
 }
@@ -166,7 +185,8 @@ void CZorvikApp::OnAppAbout(wxCommandEvent&) {
 // stays disabled.
 void CZorvikApp::OnUpdateCommand(wxUpdateUIEvent& event) {
     const CommandEntry* command = FindCommandByWxId(event.GetId());
-    event.Enable(command && command->available);
+    // A list view's command without an active phonebook window has nothing to act on.
+    event.Enable(command && command->available && !IsPhonebookViewCommand(command->command));
 }
 
 } // namespace zorvik

@@ -13,10 +13,12 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace zorvik {
 
 class CAboutDlg;
+class CFileCommands;
 class CMainFrame;
 
 class CZorvikApp : public wxApp {
@@ -25,7 +27,7 @@ public:
     ~CZorvikApp() override;
 
     // wx entry points: install the wx user interface and the SIGTERM watch, then InitInstance;
-    // OnExit runs ExitInstance. The command line is not evaluated.
+    // OnExit runs ExitInstance. The files the command line names are opened after start-up.
     bool OnInit() override;
     int OnExit() override;
 
@@ -39,6 +41,8 @@ public:
     void RequestTerminate();
 
     CMainFrame* MainFrame() const { return m_mainFrame; }
+    // The file commands of the main window (New, Open, the recent files); null before start-up.
+    CFileCommands* FileCommands() const { return m_fileCommands.get(); }
     const std::string& HelpFilePath() const { return m_helpFilePath; }
     const StartUpState& StartState() const { return m_start; }
 
@@ -62,6 +66,7 @@ private:
     std::unique_ptr<CDocTemplate> m_textPadTemplate;
     CMainFrame* m_mainFrame = nullptr;
     CAboutDlg* m_aboutDlg = nullptr;
+    std::unique_ptr<CFileCommands> m_fileCommands;
     std::unique_ptr<CWxUserInterface> m_userInterface;
     CTermSignalWatch m_termWatch;
     wxTimer m_closeRetry;

@@ -2,6 +2,7 @@
 
 #include "Common/errlog.h"
 #include "Common/uiface.h"
+#include "DocVwIF/docsave.h"
 #include "DocVwIF/docsettings.h"
 #include "DocVwIF/doctmpl.h"
 
@@ -69,6 +70,31 @@ CDocument* CreateFamilyDocument(CDocTemplate* tmpl) {
 
 void DiscardFamilyDocument(CDocTemplate* tmpl, CDocument* doc) {
     tmpl->DiscardDocument(doc);
+}
+
+bool ShowFamilyDocument(CDocument* doc, CDocTemplate* tmpl) {
+    return doc && tmpl && tmpl->CreateAndShowFrame(doc);
+}
+
+bool CanCloseDocument(CDocument* doc) {
+    // A modified phonebook asks whether to save it first.
+    return !doc || SaveModified(*doc);
+}
+
+CDocument* NewDocumentThen(CDocTemplate* tmpl, const DocumentStep& step) {
+    CDocument* doc = CreateFamilyDocument(tmpl);
+    if (!doc)
+        return nullptr;
+    if (step && !step(*doc)) {
+        DiscardFamilyDocument(tmpl, doc);
+        return nullptr;
+    }
+    if (!ShowFamilyDocument(doc, tmpl)) {
+        ZORVIK_REPORT_ERROR(18);
+        DiscardFamilyDocument(tmpl, doc);
+        return nullptr;
+    }
+    return doc;
 }
 
 } // namespace zorvik

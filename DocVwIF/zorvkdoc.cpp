@@ -6,6 +6,7 @@
 #include "Common/zorvik.h"
 #include "DocVwIF/docsettings.h"
 #include "DocVwIF/famdoc.h"
+#include "Entries/collate.h"
 #include "Platform/framework/filerules.h"
 
 #include <cstdio>
@@ -221,6 +222,7 @@ void CZorvikDoc::ReadBody(CArchive& ar) {
         AddEntry(std::move(e), 0, false);
     }
     entries.SortByName(true);
+    UpdateAllViews(nullptr, kHintEntriesReordered);
 }
 
 void CZorvikDoc::WriteBody(CArchive& ar) {
@@ -253,6 +255,7 @@ int CZorvikDoc::AddEntry(std::unique_ptr<CPBEntry> entry, int mode, bool sorted)
         entries.InsertAt(index, std::move(entry));
     }
     SetModifiedFlag();
+    UpdateAllViews(nullptr, kHintEntryAdded, &index);
     return index;
 }
 
@@ -275,11 +278,28 @@ void CZorvikDoc::RemoveEntry(int index) {
         return;
     entries.RemoveAt(index);
     SetModifiedFlag();
+    UpdateAllViews(nullptr, kHintEntryRemoved, &index);
 }
 
 void CZorvikDoc::RemoveAllEntries() {
     entries.DeleteAll();
     SetModifiedFlag();
+    UpdateAllViews(nullptr, kHintAllEntriesRemoved);
+}
+
+void CZorvikDoc::SortEntries(int field, bool ascending) {
+    if (field == 0) {
+        entries.SortByName(ascending);
+    } else {
+        const bool greek = charset.IsGreek();
+        entries.Sort(
+            0, entries.GetSize() - 1,
+            [field, greek](const CPBEntry& a, const CPBEntry& b) {
+                return CollateCompare(a.GetField(field), b.GetField(field), greek);
+            },
+            ascending);
+    }
+    UpdateAllViews(nullptr, kHintEntriesReordered);
 }
 
 CPBEntry* CZorvikDoc::GetEntry(int index) const {

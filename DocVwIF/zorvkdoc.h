@@ -48,6 +48,15 @@ uint8_t UserLanguageCode();
 uint32_t DeviceTypeNameId(uint8_t type);
 uint32_t LanguageNameId(uint8_t code);
 
+// Hints of the document's update notice to its views (CView::OnUpdate). For an added or a
+// removed entry the hint object points to the entry's index (int); the others have none.
+enum : uint32_t {
+    kHintEntryAdded = 1,
+    kHintEntryRemoved = 2,
+    kHintEntriesReordered = 3,
+    kHintAllEntriesRemoved = 4,
+};
+
 class CZorvikDoc : public CDocument, public CTransferStatus {
 public:
     CZorvikDoc();
@@ -84,6 +93,10 @@ public:
     int AddEntry(std::unique_ptr<CPBEntry> entry, int mode, bool sorted);
     void RemoveEntry(int index);
     void RemoveAllEntries();
+    // Sorts the entries by field FIELD (0 the name, by the entries' name order; others by the
+    // collating order of the field's PC text) in place. The order is saved with the document,
+    // but a sort alone does not mark it as modified.
+    void SortEntries(int field, bool ascending);
     CPBEntry* GetEntry(int index) const;
     bool GetEntryCopy(int index, CPBEntry& destination) const;
     int GetEntryCount() const { return entries.GetSize(); }

@@ -1,0 +1,379 @@
+// The list view of a phonebook.
+#include "DocVwIF/pbview_wx.h"
+
+#include "Common/commands_wx.h"
+#include "Common/confirm.h"
+#include "Common/errlog.h"
+#include "Common/resource.h"
+#include "Common/resources_wx.h"
+#include "Common/settings.h"
+#include "DocVwIF/entryfilter.h"
+#include "DocVwIF/zorvkdoc.h"
+
+#include <wx/listctrl.h>
+#include <wx/sizer.h>
+#include <wx/srchctrl.h>
+#include <wx/wupdlock.h>
+
+#include <algorithm>
+
+namespace zorvik {
+
+namespace {
+// Strings of the view.
+constexpr uint32_t kDeleteCaption = 61396;
+constexpr uint32_t kDeleteQuestion = 61395;
+constexpr uint32_t kSearchHint = 61471;
+} // namespace
+
+// The report mode's virtual list: every cell is asked of the view when it is drawn.
+class CPBReportList : public wxListCtrl {
+public:
+    CPBReportList(CPBView* view)
+        : wxListCtrl(view, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                     wxLC_REPORT | wxLC_VIRTUAL | wxBORDER_THEME),
+          m_view(view) {}
+
+    wxString OnGetItemText(long item, long column) const override {
+        return m_view->GetCellText(static_cast<int>(item), static_cast<int>(column));
+    }
+    int OnGetItemImage(long) const override { return 0; }
+
+private:
+    CPBView* m_view;
+};
+
+bool IsPhonebookViewCommand(uint32_t command) {
+    switch (command) {
+    case ID_NEW_ENTRY:
+    case ID_EDIT_ENTRY:
+    case ID_DELETE_ENTRIES:
+    case ID_DELETE_ALL_ENTRIES:
+    case ID_VIEW_LARGEICON:
+    case ID_VIEW_LIST:
+    case ID_VIEW_DETAILS:
+        return true;
+    default:
+        return false;
+    }
+}
+
+CPBView::CPBView(int columns) : m_sort(columns) {}
+
+CPBView::~CPBView() = default;
+
+bool CPBView::Create(wxWindow* parent) {
+    if (!wxPanel::Create(parent, wxID_ANY))
+        return false;
+    if (m_sort.GetColumnCount() != GetColumnCount()) {
+        ZORVIK_REPORT_ERROR(5);
+        return false;
+    }
+    m_search = new wxSearchCtrl(this, wxID_ANY);
+    m_search->ShowCancelButton(true);
+    m_search->SetMinSize(wxSize(FromDIP(160), -1));
+    m_search->SetDescriptiveText(ResString(kSearchHint));
+    m_report = new CPBReportList(this);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(m_search, 0, wxEXPAND | wxALL, 2);
+    sizer->Add(m_report, 1, wxEXPAND);
+    SetSizer(sizer);
+
+    m_search->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { OnSearchText(); });
+    m_search->Bind(wxEVT_SEARCH_CANCEL,
+                   [this](wxCommandEvent&) { m_search->SetValue(wxString()); });
+    m_report->Bind(wxEVT_LIST_COL_CLICK,
+                   [this](wxListEvent& e) { OnColumnClick(static_cast<int>(e.GetColumn())); });
+    BindCommands();
+    return true;
+}
+
+CZorvikDoc* CPBView::GetDocument() const {
+    return static_cast<CZorvikDoc*>(CView::GetDocument());
+}
+
+void CPBView::BindCommands() {
+    auto onMenu = [this](uint32_t command, void (CPBView::*handler)()) {
+        Bind(
+            wxEVT_MENU, [this, handler](wxCommandEvent&) { (this->*handler)(); },
+            WxIdFromCommand(command));
+    };
+    onMenu(ID_NEW_ENTRY, &CPBView::NewEntry);
+    onMenu(ID_EDIT_ENTRY, &CPBView::EditSelected);
+    onMenu(ID_DELETE_ENTRIES, &CPBView::DeleteSelected);
+    onMenu(ID_DELETE_ALL_ENTRIES, &CPBView::DeleteAll);
+    Bind(
+        wxEVT_MENU, [this](wxCommandEvent&) { SetMode(kModeLargeIcon); },
+        WxIdFromCommand(ID_VIEW_LARGEICON));
+    Bind(
+        wxEVT_MENU, [this](wxCommandEvent&) { SetMode(kModeList); }, WxIdFromCommand(ID_VIEW_LIST));
+    Bind(
+        wxEVT_MENU, [this](wxCommandEvent&) { SetMode(kModeReport); },
+        WxIdFromCommand(ID_VIEW_DETAILS));
+
+    auto enableWhenSelected = [this](wxUpdateUIEvent& e) { e.Enable(GetFirstSelected() >= 0); };
+    Bind(wxEVT_UPDATE_UI, enableWhenSelected, WxIdFromCommand(ID_EDIT_ENTRY));
+    Bind(wxEVT_UPDATE_UI, enableWhenSelected, WxIdFromCommand(ID_DELETE_ENTRIES));
+    auto enable = [](wxUpdateUIEvent& e) { e.Enable(true); };
+    Bind(wxEVT_UPDATE_UI, enable, WxIdFromCommand(ID_NEW_ENTRY));
+    Bind(wxEVT_UPDATE_UI, enable, WxIdFromCommand(ID_DELETE_ALL_ENTRIES));
+    auto check = [this](Mode mode) {
+        return [this, mode](wxUpdateUIEvent& e) {
+            e.Enable(true);
+            e.Check(m_mode == mode);
+        };
+    };
+    Bind(wxEVT_UPDATE_UI, check(kModeLargeIcon), WxIdFromCommand(ID_VIEW_LARGEICON));
+    Bind(wxEVT_UPDATE_UI, check(kModeList), WxIdFromCommand(ID_VIEW_LIST));
+    Bind(wxEVT_UPDATE_UI, check(kModeReport), WxIdFromCommand(ID_VIEW_DETAILS));
+
+    auto onActivated = [this](wxListEvent&) { EditSelected(); };
+    m_report->Bind(wxEVT_LIST_ITEM_ACTIVATED, onActivated);
+}
+
+void CPBView::OnInitialUpdate() {
+    // Image lists: white is the mask colour of both pictures.
+    m_smallImages = std::make_unique<wxImageList>(16, 16, true, 2);
+    m_largeImages = std::make_unique<wxImageList>(32, 32, true, 2);
+    wxBitmap small = LoadBitmapResource(IDB_SMALL_ICONS);
+    wxBitmap large = LoadBitmapResource(IDB_LARGE_ICONS);
+    if (small.IsOk())
+        m_smallImages->Add(small, *wxWHITE);
+    if (large.IsOk())
+        m_largeImages->Add(large, *wxWHITE);
+    m_report->SetImageList(m_smallImages.get(), wxIMAGE_LIST_SMALL);
+
+    for (int c = 0; c < GetColumnCount(); ++c)
+        m_report->AppendColumn(GetColumnTitle(c), wxLIST_FORMAT_LEFT,
+                               ColumnWidth(GetColumnChars()));
+    Refill(true);
+}
+
+void CPBView::OnUpdate(CView*, uint32_t hint, void* hintObject) {
+    if (!m_report)
+        return;
+    std::vector<int> selected;
+    if (hint == kHintEntryAdded || hint == kHintEntryRemoved) {
+        const int at = hintObject ? *static_cast<const int*>(hintObject) : -1;
+        for (int i : GetSelectedIndexes()) {
+            if (hint == kHintEntryAdded)
+                selected.push_back(i >= at ? i + 1 : i);
+            else if (i != at)
+                selected.push_back(i > at ? i - 1 : i);
+        }
+    }
+    RebuildRows(selected);
+}
+
+void CPBView::OnColumnClick(int column) {
+    CZorvikDoc* doc = GetDocument();
+    if (doc)
+        m_sort.OnColumnClick(*doc, column);
+}
+
+int CPBView::Refill(bool reset) {
+    CZorvikDoc* doc = GetDocument();
+    if (reset) {
+        ResetSort();
+        if (doc) {
+            // The name sort announces the new order itself.
+            doc->SortEntries(0, true);
+            return GetRowCount();
+        }
+    }
+    RebuildRows({});
+    return GetRowCount();
+}
+
+int CPBView::GetRowCount() const {
+    const CZorvikDoc* doc = GetDocument();
+    if (!doc)
+        return 0;
+    return m_searching ? static_cast<int>(m_rows.size()) : doc->GetEntryCount();
+}
+
+int CPBView::IndexOfRow(int row) const {
+    if (row < 0 || row >= GetRowCount())
+        return -1;
+    return m_searching ? m_rows[static_cast<size_t>(row)] : row;
+}
+
+int CPBView::RowOfIndex(int index) const {
+    if (index < 0)
+        return -1;
+    if (!m_searching) {
+        const CZorvikDoc* doc = GetDocument();
+        return doc && index < doc->GetEntryCount() ? index : -1;
+    }
+    auto it = std::lower_bound(m_rows.begin(), m_rows.end(), index);
+    return it != m_rows.end() && *it == index ? static_cast<int>(it - m_rows.begin()) : -1;
+}
+
+wxString CPBView::GetCellText(int row, int column) const {
+    const CZorvikDoc* doc = GetDocument();
+    const int index = IndexOfRow(row);
+    if (!doc || index < 0)
+        return wxString();
+    return FromCp1252(doc->GetEntry(index)->GetField(column));
+}
+
+wxListCtrl* CPBView::GetList() const {
+    if (m_mode == kModeReport || !m_names)
+        return m_report;
+    return m_names;
+}
+
+std::vector<int> CPBView::GetSelectedIndexes() const {
+    std::vector<int> out;
+    wxListCtrl* list = GetList();
+    if (!list)
+        return out;
+    for (long row = list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); row != -1;
+         row = list->GetNextItem(row, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED)) {
+        const int index = IndexOfRow(static_cast<int>(row));
+        if (index >= 0)
+            out.push_back(index);
+    }
+    return out;
+}
+
+int CPBView::GetFirstSelected() const {
+    wxListCtrl* list = GetList();
+    if (!list)
+        return -1;
+    return IndexOfRow(
+        static_cast<int>(list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED)));
+}
+
+void CPBView::SelectIndex(int index) {
+    wxListCtrl* list = GetList();
+    const long row = index < 0 ? -1 : RowOfIndex(index);
+    if (index >= 0 && row < 0)
+        return;
+    const long states = wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED;
+    if (list->GetItemCount() == 0)
+        return;
+    if (row < 0) {
+        list->SetItemState(-1, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+        return;
+    }
+    list->SetItemState(row, states, states);
+    list->EnsureVisible(row);
+}
+
+void CPBView::DeselectFirst() {
+    wxListCtrl* list = GetList();
+    const long row = list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
+    if (row >= 0)
+        list->SetItemState(row, 0, wxLIST_STATE_SELECTED);
+}
+
+void CPBView::DeselectAll() {
+    if (GetList()->GetItemCount() > 0)
+        GetList()->SetItemState(-1, 0, wxLIST_STATE_SELECTED);
+}
+
+void CPBView::ApplySelection(const std::vector<int>& indexes) {
+    DeselectAll();
+    wxListCtrl* list = GetList();
+    for (int index : indexes) {
+        const int row = RowOfIndex(index);
+        if (row >= 0)
+            list->SetItemState(row, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    }
+}
+
+void CPBView::SetMode(Mode mode) {
+    if (mode == m_mode)
+        return;
+    const std::vector<int> selected = GetSelectedIndexes();
+    wxWindowUpdateLocker lock(this);
+    if (mode != kModeReport) {
+        const long style = mode == kModeList ? wxLC_LIST : wxLC_ICON;
+        if (!m_names) {
+            m_names = new wxListCtrl(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                     style | wxLC_AUTOARRANGE | wxBORDER_THEME);
+            m_names->SetImageList(m_smallImages.get(), wxIMAGE_LIST_SMALL);
+            m_names->SetImageList(m_largeImages.get(), wxIMAGE_LIST_NORMAL);
+            m_names->Bind(wxEVT_LIST_ITEM_ACTIVATED, [this](wxListEvent&) { EditSelected(); });
+            GetSizer()->Add(m_names, 1, wxEXPAND);
+        } else {
+            m_names->SetWindowStyleFlag((m_names->GetWindowStyleFlag() & ~(wxLC_LIST | wxLC_ICON)) |
+                                        style);
+        }
+    }
+    m_mode = mode;
+    if (m_names)
+        GetSizer()->Show(m_names, mode != kModeReport);
+    GetSizer()->Show(m_report, mode == kModeReport);
+    Layout();
+    RebuildRows(selected);
+}
+
+void CPBView::FillNameList() {
+    m_names->DeleteAllItems();
+    const int rows = GetRowCount();
+    for (int r = 0; r < rows; ++r)
+        m_names->InsertItem(r, GetCellText(r, 0), 0);
+}
+
+void CPBView::OnSearchText() {
+    RebuildRows(GetSelectedIndexes());
+}
+
+void CPBView::RebuildRows(const std::vector<int>& selected) {
+    const CZorvikDoc* doc = GetDocument();
+    const std::string text = m_search ? ToCp1252(m_search->GetValue()) : std::string();
+    m_searching = doc && !text.empty();
+    if (m_searching)
+        m_rows = SearchEntries(*doc, text);
+    else
+        m_rows.clear();
+    if (m_mode == kModeReport) {
+        m_report->SetItemCount(GetRowCount());
+        m_report->Refresh();
+    } else {
+        FillNameList();
+    }
+    ApplySelection(selected);
+}
+
+void CPBView::FocusList() {
+    GetList()->SetFocus();
+}
+
+void CPBView::NewEntry() {
+    DeselectFirst();
+    const int index = EditEntry(-1);
+    SelectIndex(index);
+    FocusList();
+}
+
+void CPBView::EditSelected() {
+    const int first = GetFirstSelected();
+    if (first < 0)
+        return;
+    DeselectFirst();
+    const int index = EditEntry(first);
+    SelectIndex(index);
+    FocusList();
+}
+
+void CPBView::DeleteSelected() {
+    CZorvikDoc* doc = GetDocument();
+    const std::vector<int> indexes = GetSelectedIndexes();
+    if (!doc || indexes.empty())
+        return;
+    if (!AskUnlessSuppressed(kDeleteCaption, kDeleteQuestion, g_setEntryDeleteWithoutQuery))
+        return;
+    // From the last to the first, so that the indexes still to go stay valid.
+    for (auto it = indexes.rbegin(); it != indexes.rend(); ++it)
+        doc->RemoveEntry(*it);
+}
+
+void CPBView::DeleteAll() {
+    if (CZorvikDoc* doc = GetDocument())
+        doc->RemoveAllEntries();
+}
+
+} // namespace zorvik

@@ -1,0 +1,200 @@
+// The phonebook windows through their real controls: the frame and its view, column sorting,
+// the view modes, deleting selected rows and the search box.
+#include "DocVwIF/lumetradoc.h"
+#include "Entries/lumetraentry.h"
+#include "tests/DocVwIF/viewfixture_wx.h"
+
+#include <wx/checkbox.h>
+#include <wx/srchctrl.h>
+
+#include <cstring>
+
+namespace zorvik::test {
+namespace {
+
+using PhonebookWindow = ViewTest;
+
+TEST_F(PhonebookWindow, ShowsTheEntriesAndClosingTheLastWindowClosesTheDocument) {
+    CZorvikDoc* doc = ShowNew(Brisca(), {"Delta", "Alpha", "Charlie", "Bravo"});
+    ASSERT_NE(doc, nullptr);
+    CPBView* view = ViewOf(doc);
+    ASSERT_NE(view, nullptr);
+    wxListCtrl* list = view->GetList();
+    ASSERT_EQ(list->GetItemCount(), 4);
+    ASSERT_EQ(list->GetColumnCount(), 5);
+    for (int c = 0; c < 5; ++c) {
+        wxListItem column;
+        column.SetMask(wxLIST_MASK_TEXT);
+        ASSERT_TRUE(list->GetColumn(c, column));
+        EXPECT_EQ(column.GetText(), ResString(61243 + static_cast<uint32_t>(c)));
+        EXPECT_EQ(list->GetColumnWidth(c), 110);
+    }
+    // The first showing sorts by name.
+    EXPECT_EQ(list->GetItemText(0, 0), "Alpha");
+    EXPECT_EQ(list->GetItemText(3, 0), "Delta");
+    EXPECT_EQ(list->GetItemText(3, 1), "400");
+    EXPECT_FALSE(doc->IsModified());
+
+    // The view's commands without a selection.
+    EXPECT_FALSE(UpdateState(ID_EDIT_ENTRY).first);
+    EXPECT_FALSE(UpdateState(ID_DELETE_ENTRIES).first);
+    EXPECT_TRUE(UpdateState(ID_NEW_ENTRY).first);
+
+    PhonebookFrames(doc).front()->Close();
+    EXPECT_EQ(Brisca()->GetDocumentCount(), 0u);
+    EXPECT_TRUE(PumpEventsUntil([] { return PhonebookFrames().empty(); }));
+}
+
+TEST_F(PhonebookWindow, ColumnClicksSortInTheirDirectionsWithoutMarkingTheDocument) {
+    CZorvikDoc* doc = ShowNew(Brisca(), {"Bravo", "Alpha", "Charlie"});
+    ASSERT_NE(doc, nullptr);
+    CPBView* view = ViewOf(doc);
+    wxListCtrl* list = view->GetList();
+    auto click = [&](int column) {
+        wxListEvent e(wxEVT_LIST_COL_CLICK, list->GetId());
+        e.SetEventObject(list);
+        e.m_col = column;
+        list->GetEventHandler()->ProcessEvent(e);
+        std::vector<std::string> shown;
+        for (long r = 0; r < list->GetItemCount(); ++r)
+            shown.push_back(ToCp1252(list->GetItemText(r, column)));
+        return shown;
+    };
+    using Rows = std::vector<std::string>;
+    EXPECT_EQ(click(0), (Rows{"Charlie", "Bravo", "Alpha"})); // name: descending first
+    EXPECT_EQ(click(0), (Rows{"Alpha", "Bravo", "Charlie"})); // then ascending
+    EXPECT_EQ(click(1), (Rows{"300", "200", "100"}));         // a number: descending first
+    EXPECT_EQ(click(1), (Rows{"100", "200", "300"}));
+    EXPECT_EQ(view->SortState().GetSortColumn(), 1);
+    EXPECT_FALSE(doc->IsModified());
+
+    // The file keeps the order of the last sort.
+    click(1);
+    ASSERT_TRUE(doc->DoSave(dir + "/sorted.pb"));
+    const std::string bytes = ReadFile(dir + "/sorted.pb");
+    const size_t block = doc->GetEntry(0)->GetDataSize();
+    ASSERT_EQ(bytes.size(), kHeaderSize + 3 * block);
+    for (int i = 0; i < 3; ++i) {
+        std::unique_ptr<CPBEntry> stored = doc->CreateEntry();
+        ASSERT_TRUE(stored->LoadData(
+            reinterpret_cast<const uint8_t*>(bytes.data()) + kHeaderSize + i * block, block));
+        EXPECT_EQ(std::memcmp(stored->GetData(), doc->GetEntry(i)->GetData(), block), 0) << i;
+    }
+    EXPECT_EQ(Names(*doc), (Rows{"Bravo", "Alpha", "Charlie"}));
+}
+
+TEST_F(PhonebookWindow, ModesSwitchWithTheirCheckMarksAndKeepTheSelection) {
+    CZorvikDoc* doc = ShowNew(Lumetra(), {"Anton", "Berta", "Caesar"});
+    ASSERT_NE(doc, nullptr);
+    CPBView* view = ViewOf(doc);
+    SelectRows(view, {1});
+    struct Case {
+        uint32_t command;
+        CPBView::Mode mode;
+    };
+    for (Case c :
+         {Case{ID_VIEW_LIST, CPBView::kModeList}, Case{ID_VIEW_LARGEICON, CPBView::kModeLargeIcon},
+          Case{ID_VIEW_DETAILS, CPBView::kModeReport}}) {
+        Command(c.command);
+        EXPECT_EQ(view->GetMode(), c.mode);
+        for (uint32_t other : {ID_VIEW_LIST, ID_VIEW_LARGEICON, ID_VIEW_DETAILS})
+            EXPECT_EQ(UpdateState(other).second, other == c.command) << other;
+        wxListCtrl* list = view->GetList();
+        EXPECT_TRUE(list->IsShown());
+        EXPECT_EQ(list->GetItemCount(), 3);
+        EXPECT_EQ(list->GetItemText(1), "Berta");
+        EXPECT_EQ(view->GetSelectedIndexes(), std::vector<int>{1});
+        EXPECT_TRUE(UpdateState(ID_EDIT_ENTRY).first);
+    }
+}
+
+TEST_F(PhonebookWindow, DeletesThreeSelectedRowsAfterOneQuestion) {
+    CZorvikDoc* doc = ShowNew(Brisca(), {"A1", "A2", "A3", "A4", "A5"});
+    ASSERT_NE(doc, nullptr);
+    CPBView* view = ViewOf(doc);
+    SelectRows(view, {0, 2, 3});
+    script.actions.push_back([](wxDialog* dlg) {
+        auto* box = dynamic_cast<wxCheckBox*>(dlg->FindWindow(1102));
+        EXPECT_NE(box, nullptr);
+        EXPECT_NE(dlg->FindWindow(1018), nullptr);
+        EXPECT_EQ(dlg->GetTitle(), ResString(61396));
+        return wxID_OK;
+    });
+    Command(ID_DELETE_ENTRIES);
+    EXPECT_EQ(script.shown, std::vector<wxString>{"156"});
+    EXPECT_EQ(ui.confirmations, 1);
+    EXPECT_EQ(Names(*doc), (std::vector<std::string>{"A2", "A5"}));
+    EXPECT_EQ(view->GetList()->GetItemCount(), 2);
+    EXPECT_EQ(view->GetList()->GetItemText(1), "A5");
+    EXPECT_TRUE(doc->IsModified());
+    EXPECT_EQ(g_setEntryDeleteWithoutQuery->ReadNumber(), 0);
+
+    // Cancel keeps the entries.
+    SelectRows(view, {0});
+    Command(ID_DELETE_ENTRIES);
+    EXPECT_EQ(doc->GetEntryCount(), 2);
+}
+
+TEST_F(PhonebookWindow, SearchBoxFiltersByNameOrNumberAndClearingShowsAll) {
+    CZorvikDoc* doc = ShowNew(Brisca(), {"Miller", "Smith", "Millbrook", "Jones"});
+    ASSERT_NE(doc, nullptr);
+    CPBView* view = ViewOf(doc);
+    wxSearchCtrl* search = view->GetSearchBox();
+    wxListCtrl* list = view->GetList();
+    struct Case {
+        const char* text;
+        std::vector<std::string> rows;
+    };
+    // Numbers: Miller 400, Smith 300, Millbrook 200, Jones 100.
+    for (const Case& c :
+         {Case{"mill", {"Millbrook", "Miller"}}, Case{"MILLE", {"Miller"}}, Case{"300", {"Smith"}},
+          Case{"00", {"Jones", "Millbrook", "Miller", "Smith"}}, Case{"zz", {}}}) {
+        search->SetValue(c.text);
+        std::vector<std::string> rows;
+        for (long r = 0; r < list->GetItemCount(); ++r)
+            rows.push_back(ToCp1252(list->GetItemText(r)));
+        EXPECT_EQ(rows, c.rows) << c.text;
+    }
+    EXPECT_EQ(doc->GetEntryCount(), 4);
+    EXPECT_FALSE(doc->IsModified());
+
+    // A row of the search maps to its entry: deleting it removes that entry only.
+    search->SetValue("smith");
+    ASSERT_EQ(list->GetItemCount(), 1);
+    ASSERT_NO_FATAL_FAILURE(SelectRows(view, {0}));
+    EXPECT_EQ(view->GetSelectedIndexes(), std::vector<int>{3});
+    search->SetValue(wxString());
+    EXPECT_EQ(list->GetItemCount(), 4);
+    EXPECT_EQ(list->GetItemText(0), "Jones");
+}
+
+TEST_F(PhonebookWindow, LumetraHeadingsComeFromTheTitleEntryWithDefaultsForEmptyTitles) {
+    CZorvikDoc* created = dynamic_cast<CZorvikDoc*>(CreateFamilyDocument(Lumetra()));
+    auto* doc = dynamic_cast<CLumetraDoc*>(created);
+    ASSERT_NE(doc, nullptr);
+    CLumetraEntry titles;
+    titles.SetName("Who");
+    titles.SetNumber(0, "Office");
+    titles.SetText(2, "Room");
+    // Text 4 (and the other fields) left empty.
+    titles.ToDevice(&doc->GetCharset());
+    doc->SetTitles(titles);
+    ASSERT_TRUE(ShowFamilyDocument(doc, Lumetra()));
+    wxListCtrl* list = ViewOf(doc)->GetList();
+    ASSERT_EQ(list->GetColumnCount(), 8);
+    auto heading = [&](int c) {
+        wxListItem column;
+        column.SetMask(wxLIST_MASK_TEXT);
+        list->GetColumn(c, column);
+        return column.GetText();
+    };
+    EXPECT_EQ(heading(0), "Who");
+    EXPECT_EQ(heading(1), "Office");
+    EXPECT_EQ(heading(2), "(" + ResString(61385) + ")");
+    EXPECT_EQ(heading(6), "Room");
+    EXPECT_EQ(heading(7), "(" + ResString(61383) + ")");
+    EXPECT_EQ(list->GetColumnWidth(7), 120);
+}
+
+} // namespace
+} // namespace zorvik::test

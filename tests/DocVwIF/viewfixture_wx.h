@@ -1,0 +1,197 @@
+// Shared pieces of the phonebook window tests: the English language file, a main window, both
+// templates with their frame factories, a logged-in user, the program's own dialogs as the user
+// interface (recording which messages they show) and a script that answers each modal dialog.
+#pragma once
+
+#include "Common/commands_wx.h"
+#include "Common/langres.h"
+#include "Common/resource.h"
+#include "Common/resources_wx.h"
+#include "Common/security.h"
+#include "Common/settings.h"
+#include "Common/uiface_wx.h"
+#include "DocVwIF/doctmpl.h"
+#include "DocVwIF/docusers.h"
+#include "DocVwIF/famdoc.h"
+#include "DocVwIF/pbframe_wx.h"
+#include "DocVwIF/pbview_wx.h"
+#include "DocVwIF/zorvkdoc.h"
+#include "Platform/base/dirs.h"
+#include "tests/support/testenv.h"
+#include "tests/support/wxtestenv.h"
+
+#include <gtest/gtest.h>
+#include <sodium.h>
+#include <wx/app.h>
+#include <wx/button.h>
+#include <wx/dialog.h>
+#include <wx/listctrl.h>
+#include <wx/mdi.h>
+#include <wx/modalhook.h>
+
+#include <algorithm>
+#include <deque>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace zorvik::test {
+
+// The program's dialogs, with a record of the message boxes asked for by their string ids.
+class RecordingWxInterface : public CWxUserInterface {
+public:
+    std::vector<std::pair<uint32_t, uint32_t>> messages;
+    int confirmations = 0;
+    int MessageBoxById(uint32_t caption, uint32_t text, unsigned style) override {
+        messages.emplace_back(caption, text);
+        return CWxUserInterface::MessageBoxById(caption, text, style);
+    }
+    int AskConfirmation(uint32_t caption, uint32_t text, bool& doNotAsk) override {
+        ++confirmations;
+        return CWxUserInterface::AskConfirmation(caption, text, doNotAsk);
+    }
+};
+
+// Answers modal dialogs in the order they open: each action runs inside the dialog's loop and
+// returns the id to end it with, or -1 when it has ended the dialog itself (or left it open).
+class DialogScript : public wxModalDialogHook {
+public:
+    using Action = std::function<int(wxDialog*)>;
+    std::deque<Action> actions;
+    std::vector<wxString> shown; // the names of the dialogs, in order (XRC dialogs: their id)
+
+    DialogScript() { Register(); }
+    ~DialogScript() override { Unregister(); }
+
+protected:
+    int Enter(wxDialog* dialog) override {
+        // The generic message box announces itself twice (its own ShowModal and the dialog's).
+        if (std::find(m_open.begin(), m_open.end(), dialog) != m_open.end())
+            return wxID_NONE;
+        m_open.push_back(dialog);
+        shown.push_back(dialog->GetName());
+        Action action;
+        if (!actions.empty()) {
+            action = std::move(actions.front());
+            actions.pop_front();
+        }
+        dialog->CallAfter([dialog, action] {
+            const int id = action ? action(dialog) : wxID_CANCEL;
+            if (id >= 0 && dialog->IsModal())
+                dialog->EndModal(id);
+        });
+        return wxID_NONE;
+    }
+    void Exit(wxDialog* dialog) override {
+        m_open.erase(std::remove(m_open.begin(), m_open.end(), dialog), m_open.end());
+    }
+
+private:
+    std::vector<wxDialog*> m_open;
+};
+
+// Presses BUTTON of DIALOG as a click would.
+inline void Press(wxWindow* dialog, int button) {
+    auto* b = dynamic_cast<wxButton*>(dialog->FindWindow(button));
+    ASSERT_NE(b, nullptr) << button;
+    wxCommandEvent click(wxEVT_BUTTON, button);
+    click.SetEventObject(b);
+    b->GetEventHandler()->ProcessEvent(click);
+}
+
+class ViewTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(LoadLanguageLibrary(JoinPath(ProgramDirectory(), kLanguageFileEnglish)));
+        InitResourceAccess();
+        ASSERT_NE(SettingsSetUp(IDS_REGISTRY_KEY), 0);
+        SetUserInterface(&ui);
+        SetPasswordHashCost(crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN);
+        LoadUserList();
+        if (LoginUser("vera", "secret") < 0) {
+            ASSERT_TRUE(AddNewUser("vera", "secret"));
+        }
+        manager.AddDocTemplate(std::make_unique<CBriscaTemplate>());
+        manager.AddDocTemplate(std::make_unique<CLumetraTemplate>());
+        InstallPhonebookFrames(manager);
+        SetAppDocManager(&manager);
+        main = new wxMDIParentFrame(nullptr, wxID_ANY, "ZorvikE", wxDefaultPosition,
+                                    wxSize(1000, 700));
+        wxTheApp->SetTopWindow(main);
+        main->Show();
+        dir = MakeTempDir("views");
+    }
+    void TearDown() override {
+        for (size_t t = 0; t < manager.GetTemplateCount(); ++t) {
+            CDocTemplate* tmpl = manager.GetTemplate(t);
+            while (tmpl->GetDocumentCount() > 0)
+                CloseFamilyDocument(tmpl->GetDocument(0), false);
+        }
+        main->Destroy();
+        wxTheApp->SetTopWindow(nullptr);
+        PumpEventsUntil([] { return wxTopLevelWindows.IsEmpty(); }, 2000);
+        SetAppDocManager(nullptr);
+        LogoutUser();
+        SetUserInterface(nullptr);
+        SettingsTearDown();
+    }
+
+    CDocTemplate* Brisca() { return manager.GetTemplate(0); }
+    CDocTemplate* Lumetra() { return manager.GetTemplate(1); }
+
+    // A new document of TMPL with entries NAMES (numbers "100", "200", ... in reverse order of
+    // the names), shown in its window and saved, so that it is not modified.
+    CZorvikDoc* ShowNew(CDocTemplate* tmpl, const std::vector<std::string>& names) {
+        auto* doc = dynamic_cast<CZorvikDoc*>(CreateFamilyDocument(tmpl));
+        EXPECT_NE(doc, nullptr);
+        if (!doc)
+            return nullptr;
+        for (size_t i = 0; i < names.size(); ++i) {
+            std::unique_ptr<CPBEntry> e = doc->CreateEntry();
+            e->ToPc();
+            e->SetField(0, names[i]);
+            e->SetField(1, std::to_string(100 * (names.size() - i)));
+            doc->AddEntry(std::move(e), 1, false);
+        }
+        EXPECT_TRUE(doc->DoSave(dir + "/" + std::to_string(++saved) + ".pb"));
+        EXPECT_TRUE(ShowFamilyDocument(doc, tmpl));
+        return doc;
+    }
+    CPBView* ViewOf(const CZorvikDoc* doc) {
+        std::vector<CPBFrame*> frames = PhonebookFrames(doc);
+        return frames.empty() ? nullptr : frames.front()->GetView();
+    }
+    // Sends command COMMAND as the main window's menu would.
+    void Command(uint32_t command) {
+        wxCommandEvent e(wxEVT_MENU, WxIdFromCommand(command));
+        e.SetEventObject(main);
+        main->ProcessWindowEvent(e);
+    }
+    // The update state of COMMAND as the main window's menu would ask it: enabled, checked.
+    std::pair<bool, bool> UpdateState(uint32_t command) {
+        wxUpdateUIEvent e(WxIdFromCommand(command));
+        e.SetEventObject(main);
+        main->ProcessWindowEvent(e);
+        return {e.GetSetEnabled() && e.GetEnabled(), e.GetSetChecked() && e.GetChecked()};
+    }
+    static std::vector<std::string> Names(const CZorvikDoc& doc) {
+        std::vector<std::string> out;
+        for (int i = 0; i < doc.GetEntryCount(); ++i)
+            out.push_back(doc.GetEntry(i)->GetField(0));
+        return out;
+    }
+    static void SelectRows(CPBView* view, const std::vector<long>& rows) {
+        for (long r : rows)
+            view->GetList()->SetItemState(r, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    }
+
+    RecordingWxInterface ui;
+    DialogScript script;
+    CDocManager manager;
+    wxMDIParentFrame* main = nullptr;
+    std::string dir;
+    int saved = 0;
+};
+
+} // namespace zorvik::test
