@@ -4,6 +4,8 @@
 #include "Common/commands_wx.h"
 #include "Common/resource.h"
 #include "Common/resources_wx.h"
+#include "Common/settingsdlg_wx.h"
+#include "Common/usercmds_wx.h"
 
 #include <wx/menu.h>
 #include <wx/statusbr.h>
@@ -38,6 +40,9 @@ bool CMainFrame::Create() {
     Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateViewStatusBar, this,
          WxIdFromCommand(ID_VIEW_STATUS_BAR));
     Bind(wxEVT_MENU, &CMainFrame::OnExit, this, WxIdFromCommand(ID_APP_EXIT));
+    // Users and settings.
+    BindUserCommands(this);
+    BindSettingsCommand(this);
 
     // The start-up screen; its result does not matter.
     CSplashDlg splash;

@@ -2,6 +2,7 @@
 
 #include "Common/resource.h"
 #include "Common/resources_wx.h"
+#include "Common/usercmds_wx.h"
 
 #include <wx/app.h>
 #include <wx/msgdlg.h>
@@ -91,6 +92,14 @@ int CWxUserInterface::ShowMessageBox(const std::string& caption, const std::stri
     // The generic box is an ordinary wx dialog, so that SIGTERM can end it like every other.
     wxGenericMessageDialog box(owner, FromCp1252(text), title, WxMessageBoxStyle(style));
     return MessageBoxResultFromWx(box.ShowModal(), style);
+}
+
+bool CWxUserInterface::RunLogin() {
+    return zorvik::RunLogin(wxTheApp ? wxTheApp->GetTopWindow() : nullptr);
+}
+
+bool CWxUserInterface::AskPassword(const std::string& userName, std::string& password) {
+    return AskOwnerPassword(wxTheApp ? wxTheApp->GetTopWindow() : nullptr, userName, password);
 }
 
 } // namespace zorvik

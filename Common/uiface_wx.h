@@ -12,6 +12,9 @@ namespace zorvik {
 class CWxUserInterface : public CUserInterface {
 public:
     int MessageBox(const std::string& caption, const std::string& text, unsigned style) override;
+    // The login dialog (first-user mode while nobody exists) and the owner's password query.
+    bool RunLogin() override;
+    bool AskPassword(const std::string& userName, std::string& password) override;
 
 protected:
     // Shows the box on the main thread and returns the button pressed (IDOK, IDCANCEL, ...).

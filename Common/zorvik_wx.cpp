@@ -8,6 +8,7 @@
 #include "Common/resources_wx.h"
 #include "Common/security.h"
 #include "Common/settings.h"
+#include "Common/usercmds_wx.h"
 #include "Common/zorvik.h"
 #include "DocVwIF/doctmpl.h"
 #include "DocVwIF/famdoc.h"
@@ -85,7 +86,10 @@ bool CZorvikApp::InitInstance() {
     frame->Update();
 
     LoadUsers();
-    // Login dialog (first-user mode with an empty list): comes with the user dialogs.
+    // The login, in first-user mode while nobody exists; the start goes on whatever it answers.
+    UpdateUserPane();
+    if (!m_terminateRequested)
+        RunLogin(frame);
 
     if (m_terminateRequested)
         CallAfter([this] { CloseMainFrame(); });
