@@ -20,6 +20,8 @@
 // The generic box needs the declarations of wx/msgdlg.h first.
 #include <wx/generic/msgdlgg.h>
 
+#include <dlfcn.h>
+
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -86,6 +88,23 @@ public:
     static std::string Text(wxDialog& dialog, int id) {
         auto* box = dynamic_cast<wxTextCtrl*>(dialog.FindWindow(id));
         return box ? ToCp1252(box->GetValue()) : std::string("<no text box>");
+    }
+
+    // Whether control ID has the keyboard focus within DIALOG's window, as GTK keeps it for each
+    // window. (The X focus itself moves between the test programs that share a display.)
+    static bool HasFocusInWindow(wxDialog& dialog, int id) {
+        using GetFocus = void* (*)(void*);
+        using IsAncestor = int (*)(void*, void*);
+        static auto getFocus =
+            reinterpret_cast<GetFocus>(dlsym(RTLD_DEFAULT, "gtk_window_get_focus"));
+        static auto isAncestor =
+            reinterpret_cast<IsAncestor>(dlsym(RTLD_DEFAULT, "gtk_widget_is_ancestor"));
+        wxWindow* control = dialog.FindWindow(id);
+        if (!getFocus || !isAncestor || !control)
+            return false;
+        void* focus = getFocus(dialog.GetHandle());
+        void* widget = control->GetHandle();
+        return focus && (focus == widget || isAncestor(focus, widget));
     }
 
 private:

@@ -99,8 +99,7 @@ protected:
             .On<CLoginDlg>([&script, password](CLoginDlg& login) {
                 EXPECT_EQ(login.Mode(), LoginMode::Login);
                 EXPECT_EQ(ModalScript::Text(login, IDC_USER_NAME), kName);
-                wxWindow* focus = wxWindow::FindFocus();
-                EXPECT_TRUE(focus && focus->GetId() == static_cast<int>(IDC_PASSWORD));
+                EXPECT_TRUE(ModalScript::HasFocusInWindow(login, IDC_PASSWORD));
                 ModalScript::Type(login, IDC_PASSWORD, password);
                 script.Click(login, wxID_OK);
             });

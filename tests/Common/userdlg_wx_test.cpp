@@ -137,8 +137,7 @@ TEST_F(ProgramStartTest, ChangePasswordAndDeleteUserThroughTheirDialogs) {
         })
         .Message(kMsgPasswordsDiffer)
         .On<CChangePasswordDlg>([&](CChangePasswordDlg& dlg) {
-            wxWindow* focus = wxWindow::FindFocus();
-            EXPECT_TRUE(focus && focus->GetId() == static_cast<int>(IDC_REPEATED_PASSWORD));
+            EXPECT_TRUE(ModalScript::HasFocusInWindow(dlg, IDC_REPEATED_PASSWORD));
             ModalScript::Type(dlg, IDC_REPEATED_PASSWORD, "neu");
             script.Click(dlg, wxID_OK);
         });
