@@ -48,6 +48,28 @@ void FocusBox(wxWindow* dialog, DialogFocus focus) {
         box->SetFocus();
 }
 
+// Acts on a decision of the core: shows its message (caption 61231), moves the focus, and ends
+// DIALOG with OK when it closes.
+void ApplyStep(wxDialog* dialog, const DialogStep& step) {
+    if (step.messageId)
+        ShowUserMessage(step.messageId);
+    FocusBox(dialog, step.focus);
+    if (step.close)
+        dialog->EndModal(wxID_OK);
+}
+
+// The end of a dialog's set-up: BOX (if any) takes the focus when the dialog shows; the dialog
+// is sized to its controls and centred over its parent.
+void FinishSetUp(wxDialog* dialog, wxWindow* box) {
+    if (box)
+        dialog->Bind(wxEVT_INIT_DIALOG, [box](wxInitDialogEvent& event) {
+            event.Skip();
+            box->SetFocus();
+        });
+    dialog->Fit();
+    dialog->CentreOnParent();
+}
+
 void SetStaticText(wxWindow* dialog, uint32_t id, const std::string& text) {
     if (auto* label = dynamic_cast<wxStaticText*>(dialog->FindWindow(static_cast<int>(id))))
         label->SetLabel(FromCp1252(text));
@@ -73,8 +95,7 @@ bool CLoginDlg::Create(wxWindow* parent, LoginMode mode) {
     Bind(wxEVT_INIT_DIALOG, &CLoginDlg::OnInitDialog, this);
     Bind(wxEVT_BUTTON, &CLoginDlg::OnUserList, this, IDC_LOGIN_USER_LIST);
     Bind(wxEVT_BUTTON, &CLoginDlg::OnOk, this, wxID_OK);
-    Fit();
-    CentreOnParent();
+    FinishSetUp(this, nullptr);
     return true;
 }
 
@@ -118,28 +139,20 @@ void CLoginDlg::RunUserListStep() {
         m_name->Clear();
     if (step.takeName)
         m_name->ChangeValue(FromCp1252(name));
-    MoveFocus(step.focus);
-}
-
-void CLoginDlg::MoveFocus(DialogFocus focus) {
-    FocusBox(this, focus);
+    FocusBox(this, step.focus);
 }
 
 void CLoginDlg::OnOk(wxCommandEvent&) {
-    DialogStep step =
+    const DialogStep step =
         LoginOk(Users(), m_mode, ToCp1252(m_name->GetValue()), ToCp1252(m_password->GetValue()));
-    if (step.messageId)
-        ShowUserMessage(step.messageId);
-    if (step.confirm) {
-        // The new user types his password again; cancelling leaves this dialog open.
-        CPasswordConfirmDlg confirm;
-        if (confirm.Create(this, step.record) && confirm.ShowModal() == wxID_OK &&
-            AddConfirmedUser(Users(), step.record))
-            EndModal(wxID_OK);
+    if (!step.confirm) {
+        ApplyStep(this, step);
         return;
     }
-    MoveFocus(step.focus);
-    if (step.close)
+    // The new user types his password again; cancelling leaves this dialog open.
+    CPasswordConfirmDlg confirm;
+    if (confirm.Create(this, step.record) && confirm.ShowModal() == wxID_OK &&
+        AddConfirmedUser(Users(), step.record))
         EndModal(wxID_OK);
 }
 
@@ -164,8 +177,7 @@ bool CUserListDlg::Create(wxWindow* parent) {
     });
     Bind(wxEVT_BUTTON, &CUserListDlg::OnOk, this, wxID_OK);
     Bind(wxEVT_BUTTON, &CUserListDlg::OnNewUser, this, IDC_USER_LIST_NEW);
-    Fit();
-    CentreOnParent();
+    FinishSetUp(this, nullptr);
     return true;
 }
 
@@ -199,22 +211,12 @@ bool CPasswordConfirmDlg::Create(wxWindow* parent, const CUserRecord& record) {
         return false;
     m_record = record;
     Bind(wxEVT_BUTTON, &CPasswordConfirmDlg::OnOk, this, wxID_OK);
-    Bind(wxEVT_INIT_DIALOG, [box](wxInitDialogEvent& event) {
-        event.Skip();
-        box->SetFocus();
-    });
-    Fit();
-    CentreOnParent();
+    FinishSetUp(this, box);
     return true;
 }
 
 void CPasswordConfirmDlg::OnOk(wxCommandEvent&) {
-    const DialogStep step = PasswordCheckOk(m_record, TextOf(this, IDC_PASSWORD));
-    if (step.messageId)
-        ShowUserMessage(step.messageId);
-    FocusBox(this, step.focus);
-    if (step.close)
-        EndModal(wxID_OK);
+    ApplyStep(this, PasswordCheckOk(m_record, TextOf(this, IDC_PASSWORD)));
 }
 
 bool CPasswordQueryDlg::Create(wxWindow* parent, const std::string& ownerName,
@@ -229,12 +231,7 @@ bool CPasswordQueryDlg::Create(wxWindow* parent, const std::string& ownerName,
     if (owner)
         m_owner = *owner;
     Bind(wxEVT_BUTTON, &CPasswordQueryDlg::OnOk, this, wxID_OK);
-    Bind(wxEVT_INIT_DIALOG, [box](wxInitDialogEvent& event) {
-        event.Skip();
-        box->SetFocus();
-    });
-    Fit();
-    CentreOnParent();
+    FinishSetUp(this, box);
     return true;
 }
 
@@ -243,15 +240,12 @@ std::string CPasswordQueryDlg::Password() const {
 }
 
 void CPasswordQueryDlg::OnOk(wxCommandEvent&) {
-    if (m_check) {
-        const DialogStep step = PasswordCheckOk(m_owner, Password());
-        if (step.messageId)
-            ShowUserMessage(step.messageId);
-        FocusBox(this, step.focus);
-        if (!step.close)
-            return;
+    // Without the owner's record the caller checks the answer.
+    if (!m_check) {
+        EndModal(wxID_OK);
+        return;
     }
-    EndModal(wxID_OK);
+    ApplyStep(this, PasswordCheckOk(m_owner, Password()));
 }
 
 // ---- password change -------------------------------------------------------------------------
@@ -265,19 +259,13 @@ bool CChangePasswordDlg::Create(wxWindow* parent) {
     const CUserRecord* user = Users().CurrentUser();
     SetStaticText(this, IDC_CHANGE_PASSWORD_USER, user ? user->GetName() : std::string());
     Bind(wxEVT_BUTTON, &CChangePasswordDlg::OnOk, this, wxID_OK);
-    Fit();
-    CentreOnParent();
+    FinishSetUp(this, nullptr);
     return true;
 }
 
 void CChangePasswordDlg::OnOk(wxCommandEvent&) {
-    const DialogStep step = ChangePasswordOk(Users(), TextOf(this, IDC_NEW_PASSWORD),
-                                             TextOf(this, IDC_REPEATED_PASSWORD));
-    if (step.messageId)
-        ShowUserMessage(step.messageId);
-    FocusBox(this, step.focus);
-    if (step.close)
-        EndModal(wxID_OK);
+    ApplyStep(this, ChangePasswordOk(Users(), TextOf(this, IDC_NEW_PASSWORD),
+                                     TextOf(this, IDC_REPEATED_PASSWORD)));
 }
 
 } // namespace zorvik

@@ -24,7 +24,6 @@ public:
 private:
     void SetMode(LoginMode mode);
     void RunUserListStep();
-    void MoveFocus(DialogFocus focus);
     void OnInitDialog(wxInitDialogEvent& event);
     void OnUserList(wxCommandEvent& event);
     void OnOk(wxCommandEvent& event);

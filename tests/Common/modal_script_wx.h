@@ -17,6 +17,7 @@
 #include <wx/msgdlg.h>
 #include <wx/textctrl.h>
 #include <wx/timer.h>
+#include <wx/weakref.h>
 // The generic box needs the declarations of wx/msgdlg.h first.
 #include <wx/generic/msgdlgg.h>
 
@@ -65,19 +66,24 @@ public:
         ASSERT_NE(button, nullptr) << "no button " << id;
         EXPECT_TRUE(button->IsEnabled()) << "button " << id << " is disabled";
         m_busy = true;
-        wxTheApp->CallAfter([this, button, id] {
+        wxWeakRef<wxWindow> target(button);
+        wxTheApp->CallAfter([this, target, id] {
             m_busy = false;
+            if (!target)
+                return;
             wxCommandEvent press(wxEVT_BUTTON, id);
-            press.SetEventObject(button);
-            button->ProcessWindowEvent(press);
+            press.SetEventObject(target.get());
+            target->ProcessWindowEvent(press);
         });
     }
     // Ends DIALOG with RESULT once the script's step has returned.
     void End(wxDialog& dialog, int result) {
         m_busy = true;
-        wxTheApp->CallAfter([this, &dialog, result] {
+        wxWeakRef<wxDialog> target(&dialog);
+        wxTheApp->CallAfter([this, target, result] {
             m_busy = false;
-            dialog.EndModal(result);
+            if (target && target->IsModal())
+                target->EndModal(result);
         });
     }
     static void Type(wxDialog& dialog, int id, const std::string& cp1252) {
