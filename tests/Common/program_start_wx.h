@@ -85,9 +85,10 @@ protected:
         wxCommandEvent event(wxEVT_MENU, WxIdFromCommand(command));
         App().MainFrame()->ProcessWindowEvent(event);
     }
-    // Login at a start with a user file: the user list comes up at once, its first name is
-    // taken, then PASSWORD.
-    static void ExpectLogin(ModalScript& script, const std::string& password) {
+    // Login at a start with a user file of one user, NAME: the user list comes up at once, its
+    // name is taken, then PASSWORD.
+    static void ExpectLogin(ModalScript& script, const std::string& password,
+                            const std::string& name = kName) {
         script
             .On<CUserListDlg>([&script](CUserListDlg& list) {
                 auto* names = dynamic_cast<wxListBox*>(list.FindWindow(IDC_USER_LIST));
@@ -96,9 +97,9 @@ protected:
                 EXPECT_EQ(names->GetSelection(), 0);
                 script.Click(list, wxID_OK);
             })
-            .On<CLoginDlg>([&script, password](CLoginDlg& login) {
+            .On<CLoginDlg>([&script, password, name](CLoginDlg& login) {
                 EXPECT_EQ(login.Mode(), LoginMode::Login);
-                EXPECT_EQ(ModalScript::Text(login, IDC_USER_NAME), kName);
+                EXPECT_EQ(ModalScript::Text(login, IDC_USER_NAME), name);
                 EXPECT_TRUE(ModalScript::HasFocusInWindow(login, IDC_PASSWORD));
                 ModalScript::Type(login, IDC_PASSWORD, password);
                 script.Click(login, wxID_OK);

@@ -23,6 +23,7 @@
 #include <wx/listbox.h>
 #include <wx/stattext.h>
 #include <wx/statusbr.h>
+#include <wx/textctrl.h>
 
 #include <cstdlib>
 #include <initializer_list>
@@ -69,6 +70,43 @@ TEST_F(ProgramStartTest, FirstStartMakesAUserAndShowsHimInTheStatusBar) {
     EXPECT_TRUE(Enabled(ID_DELETE_USER));
     Finish();
     EXPECT_EQ(test::ReadFile(UserFilePath()).size(), kUserRecordSize);
+}
+
+TEST_F(ProgramStartTest, NameOf19AndPasswordOf9CharactersAreTakenWhole) {
+    const std::string name = "Maximilian Musterma"; // 19 characters
+    const std::string password = "123456789";
+    ModalScript script;
+    script
+        .On<CLoginDlg>([&](CLoginDlg& login) {
+            // The boxes take no more than the user record holds: typing one character after
+            // the other, the extra ones are refused.
+            auto typeInto = [&](uint32_t id, const std::string& keys) {
+                auto* box = dynamic_cast<wxTextCtrl*>(login.FindWindow(static_cast<int>(id)));
+                ASSERT_NE(box, nullptr);
+                for (char c : keys)
+                    box->WriteText(FromCp1252(std::string(1, c)));
+            };
+            typeInto(IDC_USER_NAME, name + "nn");
+            typeInto(IDC_PASSWORD, password + "0");
+            EXPECT_EQ(ModalScript::Text(login, IDC_USER_NAME), name);
+            EXPECT_EQ(ModalScript::Text(login, IDC_PASSWORD), password);
+            script.Click(login, wxID_OK);
+        })
+        .On<CPasswordConfirmDlg>([&](CPasswordConfirmDlg& confirm) {
+            ModalScript::Type(confirm, IDC_PASSWORD, password);
+            script.Click(confirm, wxID_OK);
+        });
+    Start();
+    EXPECT_TRUE(script.Done());
+    Finish();
+
+    ExpectLogin(script, password, name);
+    Start();
+    EXPECT_TRUE(script.Done());
+    ASSERT_TRUE(Users().IsLoggedIn());
+    EXPECT_EQ(Users().CurrentUser()->GetName(), name);
+    EXPECT_EQ(UserPane(), wxString("User: ") + name);
+    Finish();
 }
 
 TEST_F(ProgramStartTest, LaterStartAsksForTheLoginAndRefusesAWrongPassword) {
@@ -131,6 +169,14 @@ TEST_F(ProgramStartTest, ChangePasswordAndDeleteUserThroughTheirDialogs) {
             auto* user = dynamic_cast<wxStaticText*>(dlg.FindWindow(IDC_CHANGE_PASSWORD_USER));
             ASSERT_NE(user, nullptr);
             EXPECT_EQ(user->GetLabel(), wxString::FromUTF8("Jürgen"));
+            // The boxes take 10 characters, one more than a password has.
+            ModalScript::Type(dlg, IDC_NEW_PASSWORD, "1234567890");
+            ModalScript::Type(dlg, IDC_REPEATED_PASSWORD, "1234567890");
+            script.Click(dlg, wxID_OK);
+        })
+        .Message(kMsgWrongPassword)
+        .On<CChangePasswordDlg>([&](CChangePasswordDlg& dlg) {
+            EXPECT_TRUE(ModalScript::HasFocusInWindow(dlg, IDC_NEW_PASSWORD));
             ModalScript::Type(dlg, IDC_NEW_PASSWORD, "neu");
             ModalScript::Type(dlg, IDC_REPEATED_PASSWORD, "anders");
             script.Click(dlg, wxID_OK);
