@@ -14,16 +14,20 @@
 #include "DocVwIF/docusers.h"
 #include "DocVwIF/famdoc.h"
 #include "Platform/base/dirs.h"
+#include "Platform/framework/view.h"
 #include "tests/Common/modal_script_wx.h"
 #include "tests/Common/program_start_wx.h"
 #include "tests/support/testenv.h"
+#include "tests/support/wxtestenv.h"
 
 #include <gtest/gtest.h>
 #include <wx/button.h>
 #include <wx/listbox.h>
+#include <wx/mdi.h>
 #include <wx/stattext.h>
 #include <wx/statusbr.h>
 #include <wx/textctrl.h>
+#include <wx/weakref.h>
 
 #include <cstdlib>
 #include <initializer_list>
@@ -36,6 +40,13 @@ using test::kName;
 using test::kPassword;
 using test::ModalScript;
 using test::ProgramStartTest;
+
+// A view that is a window inside a phonebook's frame, as the list views are.
+class WindowView final : public wxWindow, public CView {
+public:
+    explicit WindowView(wxWindow* frame) : wxWindow(frame, wxID_ANY) {}
+    void OnUpdate(CView*, uint32_t, void*) override {}
+};
 
 TEST_F(ProgramStartTest, FirstStartMakesAUserAndShowsHimInTheStatusBar) {
     ModalScript script;
@@ -192,19 +203,25 @@ TEST_F(ProgramStartTest, ChangePasswordAndDeleteUserThroughTheirDialogs) {
     EXPECT_TRUE(PasswordMatches(*Users().CurrentUser(), "neu"));
     EXPECT_FALSE(PasswordMatches(*Users().CurrentUser(), kPassword));
 
-    // Two phonebooks, one with unsaved changes: both close without a question.
+    // Two phonebooks, one with unsaved changes and a window of its own: both close without a
+    // question, and the window goes with its document.
     CDocManager* templates = AppDocManager();
     ASSERT_NE(templates, nullptr);
     CDocument* brisca = CreateFamilyDocument(templates->GetTemplate(0));
     CDocument* lumetra = CreateFamilyDocument(templates->GetTemplate(1));
     ASSERT_TRUE(brisca && lumetra);
     lumetra->SetModifiedFlag();
+    auto* child = new wxMDIChildFrame(App().MainFrame(), wxID_ANY, "Lumetra");
+    lumetra->AddView(new WindowView(child));
+    child->Show();
+    wxWeakRef<wxWindow> window(child);
 
     script.Message(kMsgDeleteUserQuestion, wxID_NO);
     RunCommand(ID_DELETE_USER);
     EXPECT_TRUE(script.Done());
     EXPECT_TRUE(Users().IsLoggedIn());
     EXPECT_EQ(templates->GetTemplate(1)->GetDocumentCount(), 1u);
+    EXPECT_TRUE(window);
 
     script.Message(kMsgDeleteUserQuestion, wxID_YES);
     RunCommand(ID_DELETE_USER);
@@ -213,6 +230,7 @@ TEST_F(ProgramStartTest, ChangePasswordAndDeleteUserThroughTheirDialogs) {
     EXPECT_EQ(Users().GetCount(), 0);
     EXPECT_EQ(templates->GetTemplate(0)->GetDocumentCount(), 0u);
     EXPECT_EQ(templates->GetTemplate(1)->GetDocumentCount(), 0u);
+    EXPECT_TRUE(test::PumpEventsUntil([&] { return !window; }));
     EXPECT_EQ(UserPane(), "User: ");
     EXPECT_FALSE(Enabled(ID_CHANGE_PASSWORD));
     EXPECT_FALSE(Enabled(ID_DELETE_USER));
