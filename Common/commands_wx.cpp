@@ -14,9 +14,9 @@ enum : int { kIdBase = 0x6000 };
 // A command is marked available once its handler exists; the issue that brings the handler
 // flips the flag.
 constexpr CommandEntry kCommands[] = {
-    {ID_LOGIN, kIdBase + 1, false, false},
-    {ID_CHANGE_PASSWORD, kIdBase + 2, false, false},
-    {ID_SETTINGS, kIdBase + 3, false, false},
+    {ID_LOGIN, kIdBase + 1, false, true},
+    {ID_CHANGE_PASSWORD, kIdBase + 2, false, true},
+    {ID_SETTINGS, kIdBase + 3, false, true},
     {ID_EDIT_ENTRY, kIdBase + 4, false, true},
     {ID_DELETE_ALL_ENTRIES, kIdBase + 5, false, true},
     {ID_COMPARE_MERGE, kIdBase + 6, false, false},
@@ -24,10 +24,10 @@ constexpr CommandEntry kCommands[] = {
     {ID_WRITE_TELEPHONE, kIdBase + 8, false, false},
     {ID_NEW_ENTRY, kIdBase + 9, false, true},
     {ID_DELETE_ENTRIES, kIdBase + 10, false, true},
-    {ID_NEW_USER, kIdBase + 11, false, false},
+    {ID_NEW_USER, kIdBase + 11, false, true},
     {ID_IMPORT_TEXT, kIdBase + 12, false, false},
     {ID_EXPORT_TEXT, kIdBase + 13, false, false},
-    {ID_DELETE_USER, kIdBase + 14, false, false},
+    {ID_DELETE_USER, kIdBase + 14, false, true},
     {ID_DOCUMENT_INFO, kIdBase + 15, false, true},
     {ID_IMPORT_OLDER_RECORDS, kIdBase + 16, false, false},
     {ID_IMPORT_OLDER_LINES, kIdBase + 17, false, false},

@@ -4,11 +4,15 @@
 #include "Common/commands_wx.h"
 #include "Common/resource.h"
 #include "Common/resources_wx.h"
+#include "Common/settingsdlg_wx.h"
+#include "Common/usercmds_wx.h"
 
 #include <wx/menu.h>
 #include <wx/statusbr.h>
 #include <wx/toolbar.h>
 #include <wx/utils.h>
+
+#include <algorithm>
 
 namespace zorvik {
 
@@ -38,6 +42,9 @@ bool CMainFrame::Create() {
     Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateViewStatusBar, this,
          WxIdFromCommand(ID_VIEW_STATUS_BAR));
     Bind(wxEVT_MENU, &CMainFrame::OnExit, this, WxIdFromCommand(ID_APP_EXIT));
+    // Users and settings.
+    BindUserCommands(this);
+    BindSettingsCommand(this);
 
     // The start-up screen; its result does not matter.
     CSplashDlg splash;
@@ -65,8 +72,11 @@ bool CMainFrame::CreateStatusBarPanes() {
         CreateStatusBar(kPaneCount, wxSTB_DEFAULT_STYLE, WxIdFromCommand(ID_VIEW_STATUS_BAR));
     if (!m_wndStatusBar)
         return false;
-    // Pane 0 takes the rest; the user pane and the indicators are sized for their texts.
-    int widths[kPaneCount] = {-1, 180, 0, 0, 0};
+    // Pane 0 takes the rest; the user pane and the indicators are sized for their texts (the
+    // user pane for its label and a name of 19 characters).
+    int widths[kPaneCount] = {-1, 0, 0, 0, 0};
+    widths[kPaneUser] = std::max(
+        180, m_wndStatusBar->GetTextExtent(ResString(IDS_USER_PANE) + wxString('n', 19)).x + 16);
     for (int pane = kPaneCaps; pane <= kPaneScroll; ++pane) {
         wxString text = ResString(ID_INDICATOR_CAPS + (pane - kPaneCaps));
         widths[pane] = m_wndStatusBar->GetTextExtent(text.empty() ? "XXXX" : text).x + 16;

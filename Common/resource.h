@@ -25,6 +25,24 @@ inline constexpr uint32_t IDC_ABOUT_MODULES = 8000;
 inline constexpr uint32_t IDD_SPLASH = 108;
 inline constexpr int kSplashTimerId = 10;
 
+// Users and settings dialogs: the login dialog and its user list, the password dialogs, the
+// settings dialog (Common/settingsdlg.h holds its controls), and their help topics.
+inline constexpr uint32_t IDD_LOGIN = 103;
+inline constexpr uint32_t IDD_CHANGE_PASSWORD = 109;
+inline constexpr uint32_t IDD_USER_LIST = 112;
+inline constexpr uint32_t IDD_PASSWORD_CONFIRM = 113;
+inline constexpr uint32_t IDD_PASSWORD_QUERY = 115;
+inline constexpr uint32_t IDC_USER_NAME = 1016;
+inline constexpr uint32_t IDC_PASSWORD = 1017;
+inline constexpr uint32_t IDC_NEW_PASSWORD = 1019;
+inline constexpr uint32_t IDC_REPEATED_PASSWORD = 1020;
+inline constexpr uint32_t IDC_CHANGE_PASSWORD_USER = 1021;
+inline constexpr uint32_t IDC_LOGIN_USER_LIST = 1033;
+inline constexpr uint32_t IDC_USER_LIST = 1034;
+inline constexpr uint32_t IDC_QUERY_OWNER = 1037;
+inline constexpr uint32_t IDC_USER_LIST_NEW = 1080;
+inline constexpr uint32_t kUserDialogsHelpTopic = 12;
+
 // Bitmaps.
 inline constexpr uint32_t IDB_OUTLOOK_FOLDERS = 131;
 inline constexpr uint32_t IDB_SMALL_ICONS = 141;

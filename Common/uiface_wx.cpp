@@ -3,6 +3,7 @@
 #include "Common/confirmdlg_wx.h"
 #include "Common/resource.h"
 #include "Common/resources_wx.h"
+#include "Common/usercmds_wx.h"
 
 #include <wx/app.h>
 #include <wx/msgdlg.h>
@@ -97,6 +98,14 @@ int CWxUserInterface::ShowMessageBox(const std::string& caption, const std::stri
 int CWxUserInterface::AskConfirmation(uint32_t captionId, uint32_t textId, bool& doNotAsk) {
     return RunConfirmDialog(wxTheApp ? wxTheApp->GetTopWindow() : nullptr, captionId, textId,
                             doNotAsk);
+}
+
+bool CWxUserInterface::RunLogin() {
+    return zorvik::RunLogin(wxTheApp ? wxTheApp->GetTopWindow() : nullptr);
+}
+
+bool CWxUserInterface::AskPassword(const std::string& userName, std::string& password) {
+    return AskOwnerPassword(wxTheApp ? wxTheApp->GetTopWindow() : nullptr, userName, password);
 }
 
 } // namespace zorvik

@@ -22,6 +22,9 @@ public:
     bool AskSaveFile(const std::string& initialName, std::string& chosenPath) override;
     bool AskSaveDocumentFile(const std::string& initialName, const std::string& filterName,
                              const std::string& filterExt, std::string& chosenPath) override;
+    // The login dialog (first-user mode while nobody exists) and the owner's password query.
+    bool RunLogin() override;
+    bool AskPassword(const std::string& userName, std::string& password) override;
 
 protected:
     // Shows the box on the main thread and returns the button pressed (IDOK, IDCANCEL, ...).

@@ -11,6 +11,7 @@
 #include "Common/security.h"
 #include "Common/settings.h"
 #include "Common/textpad_wx.h"
+#include "Common/usercmds_wx.h"
 #include "Common/zorvik.h"
 #include "DocVwIF/doctmpl.h"
 #include "DocVwIF/famdoc.h"
@@ -98,7 +99,10 @@ bool CZorvikApp::InitInstance() {
     frame->Update();
 
     LoadUsers();
-    // Login dialog (first-user mode with an empty list): comes with the user dialogs.
+    // The login, in first-user mode while nobody exists; the start goes on whatever it answers.
+    UpdateUserPane();
+    if (!m_terminateRequested)
+        RunLogin(frame);
 
     // Files named on the command line (a file manager opening a phonebook with the program) are
     // opened once the main loop runs.

@@ -6,8 +6,10 @@
 #include "Common/resource.h"
 #include "Common/resources_wx.h"
 #include "Common/uiface_wx.h"
+#include "Common/userdlg_wx.h"
 #include "Common/zorvik_wx.h"
 #include "Platform/base/dirs.h"
+#include "tests/Common/modal_script_wx.h"
 #include "tests/support/testenv.h"
 #include "tests/support/wxtestenv.h"
 
@@ -217,7 +219,14 @@ TEST_P(ProgramExitTest, EndsThroughTheExitSteps) {
     // A start that failed would show its message box; make sure the file is there first.
     ASSERT_TRUE(LoadLanguage(kLanguageFileEnglish));
     auto& app = static_cast<CZorvikApp&>(*wxTheApp);
+    // The start's login dialog is cancelled (no user exists: first-user mode).
+    test::ModalScript script;
+    script.On<CLoginDlg>([&](CLoginDlg& login) {
+        EXPECT_EQ(login.Mode(), LoginMode::FirstUser);
+        script.Click(login, wxID_CANCEL);
+    });
     ASSERT_TRUE(app.OnInit());
+    EXPECT_TRUE(script.Done());
     ASSERT_NE(app.MainFrame(), nullptr);
     EXPECT_TRUE(app.MainFrame()->IsShown());
     switch (GetParam()) {

@@ -5,9 +5,11 @@
 #include "Common/mainfrm_wx.h"
 #include "Common/textpad_wx.h"
 #include "Common/uiface.h"
+#include "Common/userdlg_wx.h"
 #include "Common/zorvik_wx.h"
 #include "DocVwIF/famdoc.h"
 #include "Platform/base/dirs.h"
+#include "tests/Common/modal_script_wx.h"
 #include "tests/support/testenv.h"
 #include "tests/support/wxtestenv.h"
 
@@ -144,7 +146,11 @@ TEST(TextPadStart, TheStartMakesThePrivateTemplateAndChoosesTheHelpBook) {
     setenv("LANG", "de_DE.UTF-8", 1);
     ASSERT_TRUE(LoadLanguageLibrary(JoinPath(ProgramDirectory(), kLanguageFileGerman)));
     auto& app = static_cast<CZorvikApp&>(*wxTheApp);
+    // The start's login dialog is cancelled.
+    test::ModalScript script;
+    script.On<CLoginDlg>([&](CLoginDlg& login) { script.Click(login, wxID_CANCEL); });
     ASSERT_TRUE(app.OnInit());
+    EXPECT_TRUE(script.Done());
     CDocTemplate* textPad = app.TextPadTemplate();
     ASSERT_NE(textPad, nullptr);
     EXPECT_EQ(textPad->GetResourceId(), 7u);

@@ -1,8 +1,9 @@
 #!/bin/bash
 # Starts ZorvikE as a user would (under the display of the test run, German locale, private
-# directories), waits for its main window, ends it by SIGTERM or by closing the window, and checks
-# the exit code and the log. With "missing" the program runs from a directory without its
-# language files: it shows only the stop message, and closing that ends the failed start.
+# directories), waits for its main window and its login dialog, ends it by SIGTERM or by
+# cancelling the login and closing the window, and checks the exit code, the log and the user
+# file. With "missing" the program runs from a directory without its language files: it shows
+# only the stop message, and closing that ends the failed start.
 #   program_test.sh PROGRAM XWIN sigterm|close|missing
 set -u
 program=$1 xwin=$2 mode=$3
@@ -36,6 +37,21 @@ LANG=de_DE.UTF-8 "$program" >"$root/out.txt" 2>&1 &
 pid=$!
 "$xwin" wait "$pid" ZorvikE 30 || fail "the main window did not appear"
 kill -0 "$pid" 2>/dev/null || fail "the program ended by itself"
+
+# Without a user file the start asks for the first user (German caption of string 61237); SIGTERM
+# ends that dialog itself, a person cancels it before closing the main window.
+login="Neuer Benutzer"
+if [ "$mode" != missing ]; then
+    "$xwin" wait "$pid" "$login" 30 || fail "the login dialog in its first-user mode did not appear"
+fi
+if [ "$mode" = close ]; then
+    "$xwin" close "$pid" "$login" || fail "cannot close the login dialog"
+    for _ in $(seq 100); do
+        "$xwin" wait "$pid" "$login" 0 2>/dev/null || break
+        sleep 0.1
+    done
+    "$xwin" wait "$pid" "$login" 0 2>/dev/null && fail "the login dialog did not close"
+fi
 
 case $mode in
 sigterm) kill -TERM "$pid" ;;
@@ -72,4 +88,7 @@ grep -q '^ZorvkCG\.dll Version: [0-9.]*$' "$root/log.txt" || fail "the report la
 grep -q 'ZorvkCE' "$root/log.txt" && fail "the English language file is reported"
 tail -n 1 "$root/log.txt" | grep -q ' : Programm beendet\.$' || fail "the log does not end with the end line"
 [ -f "$root/config/registry.db" ] || fail "no settings database"
+# The user file is written at every exit; nobody was made.
+[ -f "$root/data/USER.DAT" ] || fail "no user file after the exit"
+[ -s "$root/data/USER.DAT" ] && fail "the user file holds a user though the login was cancelled"
 echo "ok: started, showed its main window and ended by $mode"
