@@ -269,7 +269,7 @@ void CPBView::DeselectFirst() {
 }
 
 void CPBView::DeselectAll() {
-    if (GetList()->GetItemCount() > 0)
+    if (GetList()->GetSelectedItemCount() > 0)
         GetList()->SetItemState(-1, 0, wxLIST_STATE_SELECTED);
 }
 
@@ -330,8 +330,15 @@ void CPBView::RebuildRows(const std::vector<int>& selected) {
     else
         m_rows.clear();
     if (m_mode == kModeReport) {
-        m_report->SetItemCount(GetRowCount());
-        m_report->Refresh();
+        // Only the rows are drawn again (not the header); a count that stays (a sort) leaves the
+        // control's layout as it is.
+        const int rows = GetRowCount();
+        if (m_report->GetItemCount() != rows) {
+            m_report->SetItemCount(rows);
+            m_report->Refresh();
+        } else if (rows > 0) {
+            m_report->RefreshItems(0, rows - 1);
+        }
     } else {
         FillNameList();
     }
