@@ -127,8 +127,21 @@ void CPBView::BindCommands() {
     Bind(wxEVT_UPDATE_UI, check(kModeList), WxIdFromCommand(ID_VIEW_LIST));
     Bind(wxEVT_UPDATE_UI, check(kModeReport), WxIdFromCommand(ID_VIEW_DETAILS));
 
-    auto onActivated = [this](wxListEvent&) { EditSelected(); };
-    m_report->Bind(wxEVT_LIST_ITEM_ACTIVATED, onActivated);
+    BindListKeys(m_report);
+}
+
+void CPBView::BindListKeys(wxListCtrl* list) {
+    // Enter and a double click edit; Insert adds, Delete deletes the selected entries. The
+    // arrow, page and Home / End keys move the selection as the control does.
+    list->Bind(wxEVT_LIST_ITEM_ACTIVATED, [this](wxListEvent&) { EditSelected(); });
+    list->Bind(wxEVT_LIST_KEY_DOWN, [this](wxListEvent& e) {
+        if (e.GetKeyCode() == WXK_DELETE)
+            DeleteSelected();
+        else if (e.GetKeyCode() == WXK_INSERT)
+            NewEntry();
+        else
+            e.Skip();
+    });
 }
 
 void CPBView::OnInitialUpdate() {
@@ -292,10 +305,10 @@ void CPBView::SetMode(Mode mode) {
         const long style = mode == kModeList ? wxLC_LIST : wxLC_ICON;
         if (!m_names) {
             m_names = new wxListCtrl(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
-                                     style | wxLC_AUTOARRANGE | wxBORDER_THEME);
+                                     style | wxLC_ALIGN_TOP | wxBORDER_THEME);
             m_names->SetImageList(m_smallImages.get(), wxIMAGE_LIST_SMALL);
             m_names->SetImageList(m_largeImages.get(), wxIMAGE_LIST_NORMAL);
-            m_names->Bind(wxEVT_LIST_ITEM_ACTIVATED, [this](wxListEvent&) { EditSelected(); });
+            BindListKeys(m_names);
             GetSizer()->Add(m_names, 1, wxEXPAND);
         } else {
             m_names->SetWindowStyleFlag((m_names->GetWindowStyleFlag() & ~(wxLC_LIST | wxLC_ICON)) |

@@ -99,6 +99,7 @@ protected:
 
 private:
     void BindCommands();
+    void BindListKeys(wxListCtrl* list);
     void OnSearchText();
     // Takes the rows from the document again (after a change or a new search) and selects the
     // entries SELECTED afterwards.

@@ -198,3 +198,48 @@ TEST_F(PhonebookWindow, LumetraHeadingsComeFromTheTitleEntryWithDefaultsForEmpty
 
 } // namespace
 } // namespace zorvik::test
+
+namespace zorvik::test {
+namespace {
+
+TEST_F(PhonebookWindow, KeysMoveTheSelectionAndDeleteAsksFirst) {
+    CZorvikDoc* doc = ShowNew(Brisca(), {"K1", "K2", "K3"});
+    ASSERT_NE(doc, nullptr);
+    CPBView* view = ViewOf(doc);
+    wxListCtrl* list = view->GetList();
+    view->SelectIndex(0);
+    // The rows of the list are its child window that takes the keyboard (not the header).
+    wxWindow* focus = nullptr;
+    for (wxWindow* child : list->GetChildren())
+        if (child->AcceptsFocus())
+            focus = child;
+    ASSERT_NE(focus, nullptr);
+    focus->SetFocus();
+    // A key as the toolkit delivers it: key down, and the character when that was not handled.
+    auto press = [focus](int code) {
+        wxKeyEvent down(wxEVT_KEY_DOWN);
+        down.m_keyCode = code;
+        down.SetEventObject(focus);
+        if (focus->GetEventHandler()->ProcessEvent(down))
+            return;
+        wxKeyEvent ch(wxEVT_CHAR);
+        ch.m_keyCode = code;
+        ch.SetEventObject(focus);
+        focus->GetEventHandler()->ProcessEvent(ch);
+    };
+    press(WXK_DOWN);
+    EXPECT_EQ(view->GetSelectedIndexes(), std::vector<int>{1});
+    press(WXK_END);
+    EXPECT_EQ(view->GetSelectedIndexes(), std::vector<int>{2});
+    press(WXK_UP);
+    EXPECT_EQ(view->GetSelectedIndexes(), std::vector<int>{1});
+
+    script.actions.push_back([](wxDialog*) { return wxID_OK; });
+    press(WXK_DELETE);
+    EXPECT_TRUE(PumpEventsUntil([&] { return doc->GetEntryCount() == 2; }));
+    EXPECT_EQ(script.shown, std::vector<wxString>{"156"});
+    EXPECT_EQ(Names(*doc), (std::vector<std::string>{"K1", "K3"}));
+}
+
+} // namespace
+} // namespace zorvik::test
