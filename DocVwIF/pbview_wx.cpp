@@ -71,7 +71,6 @@ bool CPBView::Create(wxWindow* parent) {
     }
     m_search = new wxSearchCtrl(this, wxID_ANY);
     m_search->ShowCancelButton(true);
-    m_search->SetMinSize(wxSize(FromDIP(160), -1));
     m_search->SetDescriptiveText(ResString(kSearchHint));
     m_report = new CPBReportList(this);
     auto* sizer = new wxBoxSizer(wxVERTICAL);
@@ -386,7 +385,10 @@ void CPBView::DeleteSelected() {
         return;
     if (!AskUnlessSuppressed(kDeleteCaption, kDeleteQuestion, g_setEntryDeleteWithoutQuery))
         return;
-    // From the last to the first, so that the indexes still to go stay valid.
+    // The selected rows all go, so nothing stays selected; clearing first spares every removal
+    // the carrying of the selection. From the last to the first, so that the indexes still to
+    // go stay valid.
+    DeselectAll();
     for (auto it = indexes.rbegin(); it != indexes.rend(); ++it)
         doc->RemoveEntry(*it);
 }

@@ -243,3 +243,51 @@ TEST_F(PhonebookWindow, KeysMoveTheSelectionAndDeleteAsksFirst) {
 
 } // namespace
 } // namespace zorvik::test
+
+namespace zorvik::test {
+namespace {
+
+TEST_F(PhonebookWindow, TwoWindowsOfOneDocumentShowTheSameStateAndTheLastCloseEndsIt) {
+    CZorvikDoc* doc = ShowNew(Brisca(), {"W1", "W2", "W3", "W4"});
+    ASSERT_NE(doc, nullptr);
+    ASSERT_TRUE(CreatePhonebookFrame(doc));
+    std::vector<CPBFrame*> frames = PhonebookFrames(doc);
+    ASSERT_EQ(frames.size(), 2u);
+    CPBView* first = frames[0]->GetView();
+    CPBView* second = frames[1]->GetView();
+    SelectRows(second, {3});
+    SelectRows(first, {1});
+    first->DeleteAll(); // no question
+    EXPECT_EQ(second->GetList()->GetItemCount(), 0);
+    EXPECT_TRUE(second->GetSelectedIndexes().empty());
+
+    // A window closed while another shows the document leaves the document open.
+    frames[0]->Close();
+    EXPECT_EQ(Brisca()->GetDocumentCount(), 1u);
+    EXPECT_EQ(PhonebookFrames(doc).size(), 1u);
+    frames[1]->Close();
+    EXPECT_EQ(Brisca()->GetDocumentCount(), 0u);
+}
+
+TEST_F(PhonebookWindow, ASecondViewFollowsAddedAndRemovedEntriesWithItsSelection) {
+    CZorvikDoc* doc = ShowNew(Brisca(), {"B", "D", "F"});
+    ASSERT_NE(doc, nullptr);
+    ASSERT_TRUE(CreatePhonebookFrame(doc));
+    CPBView* other = PhonebookFrames(doc)[1]->GetView();
+    SelectRows(other, {1}); // "D"
+    std::unique_ptr<CPBEntry> a = doc->CreateEntry();
+    a->ToPc();
+    a->SetField(0, "A");
+    doc->AddEntry(std::move(a), 1, true);
+    EXPECT_EQ(other->GetList()->GetItemCount(), 4);
+    EXPECT_EQ(other->GetSelectedIndexes(), std::vector<int>{2});
+    EXPECT_EQ(ToCp1252(other->GetList()->GetItemText(2)), "D");
+    doc->RemoveEntry(0);
+    EXPECT_EQ(other->GetSelectedIndexes(), std::vector<int>{1});
+    doc->RemoveEntry(1);
+    EXPECT_TRUE(other->GetSelectedIndexes().empty());
+    EXPECT_EQ(other->GetList()->GetItemCount(), 2);
+}
+
+} // namespace
+} // namespace zorvik::test
