@@ -65,10 +65,9 @@ CPBView::~CPBView() = default;
 bool CPBView::Create(wxWindow* parent) {
     if (!wxPanel::Create(parent, wxID_ANY))
         return false;
-    if (m_sort.GetColumnCount() != GetColumnCount()) {
+    // A view without its sort table still shows the entries; its column clicks do nothing.
+    if (m_sort.GetColumnCount() != GetColumnCount())
         ZORVIK_REPORT_ERROR(5);
-        return false;
-    }
     m_search = new wxSearchCtrl(this, wxID_ANY);
     m_search->ShowCancelButton(true);
     m_search->SetDescriptiveText(ResString(kSearchHint));
@@ -201,7 +200,7 @@ int CPBView::GetRowCount() const {
     const CZorvikDoc* doc = GetDocument();
     if (!doc)
         return 0;
-    return m_searching ? static_cast<int>(m_rows.size()) : doc->GetEntryCount();
+    return m_searching ? static_cast<int>(m_rows.size()) : m_shownEntries;
 }
 
 int CPBView::IndexOfRow(int row) const {
@@ -213,20 +212,16 @@ int CPBView::IndexOfRow(int row) const {
 int CPBView::RowOfIndex(int index) const {
     if (index < 0)
         return -1;
-    if (!m_searching) {
-        const CZorvikDoc* doc = GetDocument();
-        return doc && index < doc->GetEntryCount() ? index : -1;
-    }
+    if (!m_searching)
+        return index < GetRowCount() ? index : -1;
     auto it = std::lower_bound(m_rows.begin(), m_rows.end(), index);
     return it != m_rows.end() && *it == index ? static_cast<int>(it - m_rows.begin()) : -1;
 }
 
 wxString CPBView::GetCellText(int row, int column) const {
     const CZorvikDoc* doc = GetDocument();
-    const int index = IndexOfRow(row);
-    if (!doc || index < 0)
-        return wxString();
-    return FromCp1252(doc->GetEntry(index)->GetField(column));
+    const CPBEntry* entry = doc ? doc->GetEntry(IndexOfRow(row)) : nullptr;
+    return entry ? FromCp1252(entry->GetField(column)) : wxString();
 }
 
 wxListCtrl* CPBView::GetList() const {
@@ -336,6 +331,7 @@ void CPBView::OnSearchText() {
 void CPBView::RebuildRows(const std::vector<int>& selected) {
     const CZorvikDoc* doc = GetDocument();
     const std::string text = m_search ? ToCp1252(m_search->GetValue()) : std::string();
+    m_shownEntries = doc ? doc->GetEntryCount() : 0;
     m_searching = doc && !text.empty();
     if (m_searching)
         m_rows = SearchEntries(*doc, text);

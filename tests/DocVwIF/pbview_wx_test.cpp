@@ -291,3 +291,20 @@ TEST_F(PhonebookWindow, ASecondViewFollowsAddedAndRemovedEntriesWithItsSelection
 
 } // namespace
 } // namespace zorvik::test
+
+namespace zorvik::test {
+namespace {
+
+TEST_F(PhonebookWindow, TheSelectionOfTheLastRowMovesUpWhenAnEarlierEntryGoes) {
+    CZorvikDoc* doc = ShowNew(Brisca(), {"L1", "L2", "L3", "L4"});
+    ASSERT_NE(doc, nullptr);
+    ASSERT_TRUE(CreatePhonebookFrame(doc));
+    CPBView* other = PhonebookFrames(doc)[1]->GetView();
+    SelectRows(other, {3});
+    doc->RemoveEntry(0);
+    EXPECT_EQ(other->GetSelectedIndexes(), std::vector<int>{2});
+    EXPECT_EQ(ToCp1252(other->GetList()->GetItemText(2)), "L4");
+}
+
+} // namespace
+} // namespace zorvik::test
