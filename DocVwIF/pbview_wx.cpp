@@ -163,6 +163,8 @@ void CPBView::OnInitialUpdate() {
 void CPBView::OnUpdate(CView*, uint32_t hint, void* hintObject) {
     if (!m_report)
         return;
+    if (hint == kHintSortReset)
+        ResetSort();
     std::vector<int> selected;
     if (hint == kHintEntryAdded || hint == kHintEntryRemoved) {
         const int at = hintObject ? *static_cast<const int*>(hintObject) : -1;

@@ -81,6 +81,12 @@ TEST_F(PhonebookWindow, ColumnClicksSortInTheirDirectionsWithoutMarkingTheDocume
         EXPECT_EQ(std::memcmp(stored->GetData(), doc->GetEntry(i)->GetData(), block), 0) << i;
     }
     EXPECT_EQ(Names(*doc), (Rows{"Bravo", "Alpha", "Charlie"}));
+
+    // After a merge the entries are in name order and the sorts start afresh: the name column's
+    // next click sorts descending again.
+    doc->UpdateAllViews(nullptr, kHintSortReset);
+    EXPECT_EQ(view->SortState().GetSortColumn(), 0);
+    EXPECT_EQ(click(0), (Rows{"Charlie", "Bravo", "Alpha"}));
 }
 
 TEST_F(PhonebookWindow, ModesSwitchWithTheirCheckMarksAndKeepTheSelection) {
