@@ -40,6 +40,7 @@ TEST_F(PhonebookWindow, ShowsTheEntriesAndClosingTheLastWindowClosesTheDocument)
     EXPECT_FALSE(UpdateState(ID_DELETE_ENTRIES).first);
     EXPECT_TRUE(UpdateState(ID_NEW_ENTRY).first);
 
+    EXPECT_EQ(ActivePhonebookDocument(), doc);
     PhonebookFrames(doc).front()->Close();
     EXPECT_EQ(Brisca()->GetDocumentCount(), 0u);
     EXPECT_TRUE(PumpEventsUntil([] { return PhonebookFrames().empty(); }));
