@@ -203,12 +203,6 @@ TEST_F(PhonebookWindow, LumetraHeadingsComeFromTheTitleEntryWithDefaultsForEmpty
     EXPECT_EQ(list->GetColumnWidth(7), 120);
 }
 
-} // namespace
-} // namespace zorvik::test
-
-namespace zorvik::test {
-namespace {
-
 TEST_F(PhonebookWindow, KeysMoveTheSelectionAndDeleteAsksFirst) {
     CZorvikDoc* doc = ShowNew(Brisca(), {"K1", "K2", "K3"});
     ASSERT_NE(doc, nullptr);
@@ -247,12 +241,6 @@ TEST_F(PhonebookWindow, KeysMoveTheSelectionAndDeleteAsksFirst) {
     EXPECT_EQ(script.shown, std::vector<wxString>{"156"});
     EXPECT_EQ(Names(*doc), (std::vector<std::string>{"K1", "K3"}));
 }
-
-} // namespace
-} // namespace zorvik::test
-
-namespace zorvik::test {
-namespace {
 
 TEST_F(PhonebookWindow, TwoWindowsOfOneDocumentShowTheSameStateAndTheLastCloseEndsIt) {
     CZorvikDoc* doc = ShowNew(Brisca(), {"W1", "W2", "W3", "W4"});
@@ -295,12 +283,6 @@ TEST_F(PhonebookWindow, ASecondViewFollowsAddedAndRemovedEntriesWithItsSelection
     EXPECT_TRUE(other->GetSelectedIndexes().empty());
     EXPECT_EQ(other->GetList()->GetItemCount(), 2);
 }
-
-} // namespace
-} // namespace zorvik::test
-
-namespace zorvik::test {
-namespace {
 
 TEST_F(PhonebookWindow, TheSelectionOfTheLastRowMovesUpWhenAnEarlierEntryGoes) {
     CZorvikDoc* doc = ShowNew(Brisca(), {"L1", "L2", "L3", "L4"});
