@@ -180,6 +180,7 @@ void CZorvikDoc::ApplyMerge(CZorvikDoc& source) {
         s.ClearMarks();
     }
     entries.SortByName(true);
+    UpdateAllViews(nullptr, kHintSortReset);
 }
 
 void CZorvikDoc::ClearMergeMarks(CZorvikDoc& source) {

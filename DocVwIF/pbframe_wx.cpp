@@ -118,6 +118,12 @@ void InstallPhonebookFrames(CDocManager& manager) {
     }
 }
 
+CZorvikDoc* ActivePhonebookDocument() {
+    auto* parent = dynamic_cast<wxMDIParentFrame*>(wxTheApp ? wxTheApp->GetTopWindow() : nullptr);
+    auto* frame = parent ? dynamic_cast<CPBFrame*>(parent->GetActiveChild()) : nullptr;
+    return frame ? frame->GetDocument() : nullptr;
+}
+
 std::vector<CPBFrame*> PhonebookFrames(const CDocument* doc) {
     std::vector<CPBFrame*> out;
     for (CPBFrame* f : AllFrames()) {

@@ -46,6 +46,9 @@ bool CreatePhonebookFrame(CDocument* doc);
 // Installs CreatePhonebookFrame in every phonebook template of MANAGER.
 void InstallPhonebookFrames(CDocManager& manager);
 
+// The document of the active phonebook window of the application's main window; null when
+// none is active.
+CZorvikDoc* ActivePhonebookDocument();
 // The phonebook windows, of DOC only when it is given, in the order they were made.
 std::vector<CPBFrame*> PhonebookFrames(const CDocument* doc = nullptr);
 // Closes DOC: when ASK, CanCloseDocument may refuse (false, nothing closed); then every window of

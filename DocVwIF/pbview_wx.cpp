@@ -65,13 +65,11 @@ CPBView::~CPBView() = default;
 bool CPBView::Create(wxWindow* parent) {
     if (!wxPanel::Create(parent, wxID_ANY))
         return false;
-    if (m_sort.GetColumnCount() != GetColumnCount()) {
+    // A view without its sort table still shows the entries; its column clicks do nothing.
+    if (m_sort.GetColumnCount() != GetColumnCount())
         ZORVIK_REPORT_ERROR(5);
-        return false;
-    }
     m_search = new wxSearchCtrl(this, wxID_ANY);
     m_search->ShowCancelButton(true);
-    m_search->SetMinSize(wxSize(FromDIP(160), -1));
     m_search->SetDescriptiveText(ResString(kSearchHint));
     m_report = new CPBReportList(this);
     auto* sizer = new wxBoxSizer(wxVERTICAL);
@@ -127,8 +125,21 @@ void CPBView::BindCommands() {
     Bind(wxEVT_UPDATE_UI, check(kModeList), WxIdFromCommand(ID_VIEW_LIST));
     Bind(wxEVT_UPDATE_UI, check(kModeReport), WxIdFromCommand(ID_VIEW_DETAILS));
 
-    auto onActivated = [this](wxListEvent&) { EditSelected(); };
-    m_report->Bind(wxEVT_LIST_ITEM_ACTIVATED, onActivated);
+    BindListKeys(m_report);
+}
+
+void CPBView::BindListKeys(wxListCtrl* list) {
+    // Enter and a double click edit; Insert adds, Delete deletes the selected entries. The
+    // arrow, page and Home / End keys move the selection as the control does.
+    list->Bind(wxEVT_LIST_ITEM_ACTIVATED, [this](wxListEvent&) { EditSelected(); });
+    list->Bind(wxEVT_LIST_KEY_DOWN, [this](wxListEvent& e) {
+        if (e.GetKeyCode() == WXK_DELETE)
+            DeleteSelected();
+        else if (e.GetKeyCode() == WXK_INSERT)
+            NewEntry();
+        else
+            e.Skip();
+    });
 }
 
 void CPBView::OnInitialUpdate() {
@@ -152,6 +163,8 @@ void CPBView::OnInitialUpdate() {
 void CPBView::OnUpdate(CView*, uint32_t hint, void* hintObject) {
     if (!m_report)
         return;
+    if (hint == kHintSortReset)
+        ResetSort();
     std::vector<int> selected;
     if (hint == kHintEntryAdded || hint == kHintEntryRemoved) {
         const int at = hintObject ? *static_cast<const int*>(hintObject) : -1;
@@ -189,7 +202,7 @@ int CPBView::GetRowCount() const {
     const CZorvikDoc* doc = GetDocument();
     if (!doc)
         return 0;
-    return m_searching ? static_cast<int>(m_rows.size()) : doc->GetEntryCount();
+    return m_searching ? static_cast<int>(m_rows.size()) : m_shownEntries;
 }
 
 int CPBView::IndexOfRow(int row) const {
@@ -201,20 +214,16 @@ int CPBView::IndexOfRow(int row) const {
 int CPBView::RowOfIndex(int index) const {
     if (index < 0)
         return -1;
-    if (!m_searching) {
-        const CZorvikDoc* doc = GetDocument();
-        return doc && index < doc->GetEntryCount() ? index : -1;
-    }
+    if (!m_searching)
+        return index < GetRowCount() ? index : -1;
     auto it = std::lower_bound(m_rows.begin(), m_rows.end(), index);
     return it != m_rows.end() && *it == index ? static_cast<int>(it - m_rows.begin()) : -1;
 }
 
 wxString CPBView::GetCellText(int row, int column) const {
     const CZorvikDoc* doc = GetDocument();
-    const int index = IndexOfRow(row);
-    if (!doc || index < 0)
-        return wxString();
-    return FromCp1252(doc->GetEntry(index)->GetField(column));
+    const CPBEntry* entry = doc ? doc->GetEntry(IndexOfRow(row)) : nullptr;
+    return entry ? FromCp1252(entry->GetField(column)) : wxString();
 }
 
 wxListCtrl* CPBView::GetList() const {
@@ -269,7 +278,7 @@ void CPBView::DeselectFirst() {
 }
 
 void CPBView::DeselectAll() {
-    if (GetList()->GetItemCount() > 0)
+    if (GetList()->GetSelectedItemCount() > 0)
         GetList()->SetItemState(-1, 0, wxLIST_STATE_SELECTED);
 }
 
@@ -292,10 +301,10 @@ void CPBView::SetMode(Mode mode) {
         const long style = mode == kModeList ? wxLC_LIST : wxLC_ICON;
         if (!m_names) {
             m_names = new wxListCtrl(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
-                                     style | wxLC_AUTOARRANGE | wxBORDER_THEME);
+                                     style | wxLC_ALIGN_TOP | wxBORDER_THEME);
             m_names->SetImageList(m_smallImages.get(), wxIMAGE_LIST_SMALL);
             m_names->SetImageList(m_largeImages.get(), wxIMAGE_LIST_NORMAL);
-            m_names->Bind(wxEVT_LIST_ITEM_ACTIVATED, [this](wxListEvent&) { EditSelected(); });
+            BindListKeys(m_names);
             GetSizer()->Add(m_names, 1, wxEXPAND);
         } else {
             m_names->SetWindowStyleFlag((m_names->GetWindowStyleFlag() & ~(wxLC_LIST | wxLC_ICON)) |
@@ -324,14 +333,22 @@ void CPBView::OnSearchText() {
 void CPBView::RebuildRows(const std::vector<int>& selected) {
     const CZorvikDoc* doc = GetDocument();
     const std::string text = m_search ? ToCp1252(m_search->GetValue()) : std::string();
+    m_shownEntries = doc ? doc->GetEntryCount() : 0;
     m_searching = doc && !text.empty();
     if (m_searching)
         m_rows = SearchEntries(*doc, text);
     else
         m_rows.clear();
     if (m_mode == kModeReport) {
-        m_report->SetItemCount(GetRowCount());
-        m_report->Refresh();
+        // Only the rows are drawn again (not the header); a count that stays (a sort) leaves the
+        // control's layout as it is.
+        const int rows = GetRowCount();
+        if (m_report->GetItemCount() != rows) {
+            m_report->SetItemCount(rows);
+            m_report->Refresh();
+        } else if (rows > 0) {
+            m_report->RefreshItems(0, rows - 1);
+        }
     } else {
         FillNameList();
     }
@@ -366,7 +383,10 @@ void CPBView::DeleteSelected() {
         return;
     if (!AskUnlessSuppressed(kDeleteCaption, kDeleteQuestion, g_setEntryDeleteWithoutQuery))
         return;
-    // From the last to the first, so that the indexes still to go stay valid.
+    // The selected rows all go, so nothing stays selected; clearing first spares every removal
+    // the carrying of the selection. From the last to the first, so that the indexes still to
+    // go stay valid.
+    DeselectAll();
     for (auto it = indexes.rbegin(); it != indexes.rend(); ++it)
         doc->RemoveEntry(*it);
 }

@@ -35,8 +35,8 @@ public:
 
     ~CPBView() override;
 
-    // Makes the window (search box and report list) as a child of PARENT; false on failure
-    // (error 5 when the sort table cannot be made).
+    // Makes the window (search box and report list) as a child of PARENT; false on failure. A
+    // sort table that does not fit the columns is reported (error 5).
     bool Create(wxWindow* parent);
 
     CZorvikDoc* GetDocument() const;
@@ -65,8 +65,8 @@ public:
     void ResetSort() { m_sort.Reset(); }
     const CPBSortState& SortState() const { return m_sort; }
 
-    // The rows: how many are shown, the entry index of a row and the row of an entry index (-1
-    // when the search does not show it).
+    // The rows as last shown: how many, the entry index of a row and the row of an entry index
+    // (-1 when the search does not show it).
     int GetRowCount() const;
     int IndexOfRow(int row) const;
     int RowOfIndex(int index) const;
@@ -99,6 +99,7 @@ protected:
 
 private:
     void BindCommands();
+    void BindListKeys(wxListCtrl* list);
     void OnSearchText();
     // Takes the rows from the document again (after a change or a new search) and selects the
     // entries SELECTED afterwards.
@@ -114,7 +115,10 @@ private:
     wxListCtrl* m_names = nullptr;
     std::unique_ptr<wxImageList> m_smallImages;
     std::unique_ptr<wxImageList> m_largeImages;
-    // Entry indexes of the rows while a search is active.
+    // What the rows show, as of the last rebuild (a notice of a change arrives after the
+    // document has changed): the entry count, and the entry indexes of the rows while a
+    // search is active.
+    int m_shownEntries = 0;
     std::vector<int> m_rows;
     bool m_searching = false;
 };

@@ -50,11 +50,14 @@ uint32_t LanguageNameId(uint8_t code);
 
 // Hints of the document's update notice to its views (CView::OnUpdate). For an added or a
 // removed entry the hint object points to the entry's index (int); the others have none.
+// kHintSortReset: the entries are in name order again after a merge, and the views' column
+// sorts start afresh.
 enum : uint32_t {
     kHintEntryAdded = 1,
     kHintEntryRemoved = 2,
     kHintEntriesReordered = 3,
     kHintAllEntriesRemoved = 4,
+    kHintSortReset = 5,
 };
 
 class CZorvikDoc : public CDocument, public CTransferStatus {

@@ -115,6 +115,16 @@ TEST_F(EntryDialog, NewEntryIsStoredInNameOrderAndSelected) {
     EXPECT_EQ(view->GetList()->GetItemText(1, 1), "0301");
 }
 
+TEST_F(EntryDialog, ACancelledNewEntrySelectsEveryRow) {
+    CZorvikDoc* doc = ShowNew(Brisca(), {"Anton", "Berta"});
+    ASSERT_NE(doc, nullptr);
+    script.actions.push_back([](wxDialog*) { return wxID_CANCEL; });
+    Command(ID_NEW_ENTRY);
+    EXPECT_EQ(doc->GetEntryCount(), 2);
+    EXPECT_EQ(ViewOf(doc)->GetSelectedIndexes(), (std::vector<int>{0, 1}));
+    EXPECT_FALSE(doc->IsModified());
+}
+
 TEST_F(EntryDialog, NextStoresTheChangeAndLoadsTheFollowingEntry) {
     CZorvikDoc* doc = ShowNew(Brisca(), {"Anton", "Berta", "Caesar"});
     ASSERT_NE(doc, nullptr);

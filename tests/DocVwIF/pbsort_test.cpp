@@ -73,6 +73,22 @@ TEST_F(ColumnSort, EntryChangesAreAnnouncedToEveryView) {
     doc->RemoveView(&b);
 }
 
+TEST_F(ColumnSort, AnAppliedMergeEndsWithTheNoticeToStartTheSortsAfresh) {
+    auto target = NewDoc<CBriscaDoc>();
+    auto source = NewDoc<CBriscaDoc>();
+    AddBrisca(*target, "Anna", "1");
+    AddBrisca(*source, "Eva", "5");
+    RecordingView view;
+    target->AddView(&view);
+    ui.mergeAnswers = {kMergeTakeOver, kMergeSkip};
+    ui.messageAnswers = {IDYES};
+    target->Merge(*source);
+    ASSERT_EQ(Names(*target), (std::vector<std::string>{"Anna", "Eva"}));
+    ASSERT_FALSE(view.updates.empty());
+    EXPECT_EQ(view.updates.back().first, kHintSortReset);
+    target->RemoveView(&view);
+}
+
 TEST_F(ColumnSort, SearchMatchesNameOrNumbersWithoutRegardToCase) {
     auto doc = NewDoc<CLumetraDoc>();
     AddLumetra(*doc, "M\xfcller", "089 1", true);

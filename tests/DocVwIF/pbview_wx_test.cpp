@@ -40,6 +40,7 @@ TEST_F(PhonebookWindow, ShowsTheEntriesAndClosingTheLastWindowClosesTheDocument)
     EXPECT_FALSE(UpdateState(ID_DELETE_ENTRIES).first);
     EXPECT_TRUE(UpdateState(ID_NEW_ENTRY).first);
 
+    EXPECT_EQ(ActivePhonebookDocument(), doc);
     PhonebookFrames(doc).front()->Close();
     EXPECT_EQ(Brisca()->GetDocumentCount(), 0u);
     EXPECT_TRUE(PumpEventsUntil([] { return PhonebookFrames().empty(); }));
@@ -81,6 +82,12 @@ TEST_F(PhonebookWindow, ColumnClicksSortInTheirDirectionsWithoutMarkingTheDocume
         EXPECT_EQ(std::memcmp(stored->GetData(), doc->GetEntry(i)->GetData(), block), 0) << i;
     }
     EXPECT_EQ(Names(*doc), (Rows{"Bravo", "Alpha", "Charlie"}));
+
+    // After a merge the entries are in name order and the sorts start afresh: the name column's
+    // next click sorts descending again.
+    doc->UpdateAllViews(nullptr, kHintSortReset);
+    EXPECT_EQ(view->SortState().GetSortColumn(), 0);
+    EXPECT_EQ(click(0), (Rows{"Charlie", "Bravo", "Alpha"}));
 }
 
 TEST_F(PhonebookWindow, ModesSwitchWithTheirCheckMarksAndKeepTheSelection) {
@@ -194,6 +201,98 @@ TEST_F(PhonebookWindow, LumetraHeadingsComeFromTheTitleEntryWithDefaultsForEmpty
     EXPECT_EQ(heading(6), "Room");
     EXPECT_EQ(heading(7), "(" + ResString(61383) + ")");
     EXPECT_EQ(list->GetColumnWidth(7), 120);
+}
+
+TEST_F(PhonebookWindow, KeysMoveTheSelectionAndDeleteAsksFirst) {
+    CZorvikDoc* doc = ShowNew(Brisca(), {"K1", "K2", "K3"});
+    ASSERT_NE(doc, nullptr);
+    CPBView* view = ViewOf(doc);
+    wxListCtrl* list = view->GetList();
+    view->SelectIndex(0);
+    // The rows of the list are its child window that takes the keyboard (not the header).
+    wxWindow* focus = nullptr;
+    for (wxWindow* child : list->GetChildren())
+        if (child->AcceptsFocus())
+            focus = child;
+    ASSERT_NE(focus, nullptr);
+    focus->SetFocus();
+    // A key as the toolkit delivers it: key down, and the character when that was not handled.
+    auto press = [focus](int code) {
+        wxKeyEvent down(wxEVT_KEY_DOWN);
+        down.m_keyCode = code;
+        down.SetEventObject(focus);
+        if (focus->GetEventHandler()->ProcessEvent(down))
+            return;
+        wxKeyEvent ch(wxEVT_CHAR);
+        ch.m_keyCode = code;
+        ch.SetEventObject(focus);
+        focus->GetEventHandler()->ProcessEvent(ch);
+    };
+    press(WXK_DOWN);
+    EXPECT_EQ(view->GetSelectedIndexes(), std::vector<int>{1});
+    press(WXK_END);
+    EXPECT_EQ(view->GetSelectedIndexes(), std::vector<int>{2});
+    press(WXK_UP);
+    EXPECT_EQ(view->GetSelectedIndexes(), std::vector<int>{1});
+
+    script.actions.push_back([](wxDialog*) { return wxID_OK; });
+    press(WXK_DELETE);
+    EXPECT_TRUE(PumpEventsUntil([&] { return doc->GetEntryCount() == 2; }));
+    EXPECT_EQ(script.shown, std::vector<wxString>{"156"});
+    EXPECT_EQ(Names(*doc), (std::vector<std::string>{"K1", "K3"}));
+}
+
+TEST_F(PhonebookWindow, TwoWindowsOfOneDocumentShowTheSameStateAndTheLastCloseEndsIt) {
+    CZorvikDoc* doc = ShowNew(Brisca(), {"W1", "W2", "W3", "W4"});
+    ASSERT_NE(doc, nullptr);
+    ASSERT_TRUE(CreatePhonebookFrame(doc));
+    std::vector<CPBFrame*> frames = PhonebookFrames(doc);
+    ASSERT_EQ(frames.size(), 2u);
+    CPBView* first = frames[0]->GetView();
+    CPBView* second = frames[1]->GetView();
+    SelectRows(second, {3});
+    SelectRows(first, {1});
+    first->DeleteAll(); // no question
+    EXPECT_EQ(second->GetList()->GetItemCount(), 0);
+    EXPECT_TRUE(second->GetSelectedIndexes().empty());
+
+    // A window closed while another shows the document leaves the document open.
+    frames[0]->Close();
+    EXPECT_EQ(Brisca()->GetDocumentCount(), 1u);
+    EXPECT_EQ(PhonebookFrames(doc).size(), 1u);
+    frames[1]->Close();
+    EXPECT_EQ(Brisca()->GetDocumentCount(), 0u);
+}
+
+TEST_F(PhonebookWindow, ASecondViewFollowsAddedAndRemovedEntriesWithItsSelection) {
+    CZorvikDoc* doc = ShowNew(Brisca(), {"B", "D", "F"});
+    ASSERT_NE(doc, nullptr);
+    ASSERT_TRUE(CreatePhonebookFrame(doc));
+    CPBView* other = PhonebookFrames(doc)[1]->GetView();
+    SelectRows(other, {1}); // "D"
+    std::unique_ptr<CPBEntry> a = doc->CreateEntry();
+    a->ToPc();
+    a->SetField(0, "A");
+    doc->AddEntry(std::move(a), 1, true);
+    EXPECT_EQ(other->GetList()->GetItemCount(), 4);
+    EXPECT_EQ(other->GetSelectedIndexes(), std::vector<int>{2});
+    EXPECT_EQ(ToCp1252(other->GetList()->GetItemText(2)), "D");
+    doc->RemoveEntry(0);
+    EXPECT_EQ(other->GetSelectedIndexes(), std::vector<int>{1});
+    doc->RemoveEntry(1);
+    EXPECT_TRUE(other->GetSelectedIndexes().empty());
+    EXPECT_EQ(other->GetList()->GetItemCount(), 2);
+}
+
+TEST_F(PhonebookWindow, TheSelectionOfTheLastRowMovesUpWhenAnEarlierEntryGoes) {
+    CZorvikDoc* doc = ShowNew(Brisca(), {"L1", "L2", "L3", "L4"});
+    ASSERT_NE(doc, nullptr);
+    ASSERT_TRUE(CreatePhonebookFrame(doc));
+    CPBView* other = PhonebookFrames(doc)[1]->GetView();
+    SelectRows(other, {3});
+    doc->RemoveEntry(0);
+    EXPECT_EQ(other->GetSelectedIndexes(), std::vector<int>{2});
+    EXPECT_EQ(ToCp1252(other->GetList()->GetItemText(2)), "L4");
 }
 
 } // namespace

@@ -1,0 +1,271 @@
+// The phonebook windows against the core, on one 2000-entry Brisca phonebook file:
+// - BM_CoreOpen: the template's open of the file (the core's work of the open command);
+//   BM_WindowOpen: the same open, then its window shown until the list has been drawn.
+// - BM_CoreSort: the sort of the number column that a click on its header makes, alternating
+//   descending and ascending; BM_WindowSort: the click on the header of a shown list until the
+//   list has been drawn again.
+// Run with --benchmark_repetitions=N --benchmark_enable_random_interleaving=true for medians of
+// interleaved repetitions. Without a display the program says so and ends successfully.
+#include "Common/langres.h"
+#include "Common/resources_wx.h"
+#include "Common/security.h"
+#include "Common/uiface.h"
+#include "Common/zorvik.h"
+#include "DocVwIF/briscadoc.h"
+#include "DocVwIF/doctmpl.h"
+#include "DocVwIF/docusers.h"
+#include "DocVwIF/famdoc.h"
+#include "DocVwIF/pbframe_wx.h"
+#include "DocVwIF/pbview_wx.h"
+#include "Entries/collate.h"
+#include "Platform/base/dirs.h"
+
+#include <benchmark/benchmark.h>
+#include <sodium.h>
+#include <wx/app.h>
+#include <wx/evtloop.h>
+#include <wx/init.h>
+#include <wx/listctrl.h>
+#include <wx/mdi.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <unistd.h>
+
+namespace zorvik {
+namespace {
+
+class CQuietUi : public CUserInterface {
+public:
+    int MessageBox(const std::string&, const std::string& text, unsigned style) override {
+        std::fprintf(stderr, "message: %s\n", text.c_str());
+        return DefaultMessageBoxAnswer(style);
+    }
+};
+
+CQuietUi g_ui;
+CDocManager g_manager;
+wxMDIParentFrame* g_main = nullptr;
+std::string g_file;
+
+CDocTemplate* Brisca() {
+    return g_manager.GetTemplate(0);
+}
+
+// Processes the window system's events until DONE, at most two seconds; false on time-out.
+template <class Done> bool PumpUntil(Done done) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        wxEventLoopBase::GetActive()->YieldFor(wxEVT_CATEGORY_ALL);
+    }
+    return true;
+}
+
+// Marks the list of VIEW as not drawn; its next paint sets DRAWN.
+void WatchPaint(CPBView* view, bool& drawn) {
+    drawn = false;
+    for (wxWindow* child : view->GetList()->GetChildren()) {
+        child->Bind(wxEVT_PAINT, [&drawn](wxPaintEvent& e) {
+            drawn = true;
+            e.Skip();
+        });
+    }
+}
+
+// Closes every phonebook window and lets the closed windows go.
+void CloseAll() {
+    while (Brisca()->GetDocumentCount() > 0)
+        CloseFamilyDocument(Brisca()->GetDocument(0), false);
+    wxTheApp->ProcessIdle();
+}
+
+CPBView* ViewOf(CDocument* doc) {
+    auto frames = PhonebookFrames(doc);
+    return frames.empty() ? nullptr : frames.front()->GetView();
+}
+
+void BM_CoreOpen(benchmark::State& state) {
+    for (auto _ : state) {
+        CDocument* doc = Brisca()->OpenDocumentFile(g_file);
+        if (!doc) {
+            state.SkipWithError("open failed");
+            break;
+        }
+        state.PauseTiming();
+        DiscardFamilyDocument(Brisca(), doc);
+        state.ResumeTiming();
+    }
+}
+
+void BM_WindowOpen(benchmark::State& state) {
+    bool drawn = false;
+    for (auto _ : state) {
+        CDocument* doc = Brisca()->OpenDocumentFile(g_file);
+        if (!doc || !ShowFamilyDocument(doc, Brisca())) {
+            state.SkipWithError("open failed");
+            break;
+        }
+        CPBView* view = ViewOf(doc);
+        WatchPaint(view, drawn);
+        view->GetList()->Update();
+        if (!PumpUntil([&] { return drawn; })) {
+            state.SkipWithError("the list was not drawn");
+            break;
+        }
+        state.PauseTiming();
+        CloseAll();
+        state.ResumeTiming();
+    }
+}
+
+void BM_CoreSort(benchmark::State& state) {
+    CDocument* opened = Brisca()->OpenDocumentFile(g_file);
+    auto* doc = dynamic_cast<CZorvikDoc*>(opened);
+    if (!doc) {
+        state.SkipWithError("open failed");
+        return;
+    }
+    CPBSortState sort(5);
+    for (auto _ : state)
+        sort.OnColumnClick(*doc, 1);
+    DiscardFamilyDocument(Brisca(), doc);
+}
+
+void BM_WindowSort(benchmark::State& state) {
+    CDocument* doc = Brisca()->OpenDocumentFile(g_file);
+    if (!doc || !ShowFamilyDocument(doc, Brisca())) {
+        state.SkipWithError("open failed");
+        return;
+    }
+    CPBView* view = ViewOf(doc);
+    wxListCtrl* list = view->GetList();
+    bool drawn = false;
+    WatchPaint(view, drawn);
+    PumpUntil([&] { return drawn; });
+    for (auto _ : state) {
+        drawn = false;
+        wxListEvent click(wxEVT_LIST_COL_CLICK, list->GetId());
+        click.SetEventObject(list);
+        click.m_col = 1;
+        list->GetEventHandler()->ProcessEvent(click);
+        list->Update();
+        if (!PumpUntil([&] { return drawn; })) {
+            state.SkipWithError("the list was not redrawn");
+            break;
+        }
+    }
+    CloseAll();
+}
+
+// Repetitions are interleaved; every benchmark reports its median with the spread.
+void Register() {
+    auto spread = [](benchmark::internal::Benchmark* b) {
+        b->Unit(benchmark::kMillisecond)
+            ->ComputeStatistics(
+                "min",
+                [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); })
+            ->ComputeStatistics("max", [](const std::vector<double>& v) {
+                return *std::max_element(v.begin(), v.end());
+            });
+    };
+    spread(benchmark::RegisterBenchmark("BM_CoreOpen/brisca2000", BM_CoreOpen));
+    spread(benchmark::RegisterBenchmark("BM_WindowOpen/brisca2000", BM_WindowOpen));
+    spread(benchmark::RegisterBenchmark("BM_CoreSort/brisca2000", BM_CoreSort));
+    spread(benchmark::RegisterBenchmark("BM_WindowSort/brisca2000", BM_WindowSort));
+}
+
+// A random text of 1 to LEN characters of ALPHABET.
+std::string RandomText(std::mt19937& rng, size_t len, const std::string& alphabet) {
+    std::string s(1 + rng() % len, ' ');
+    for (char& c : s)
+        c = alphabet[rng() % alphabet.size()];
+    return s;
+}
+
+bool SetUp(const std::string& dir) {
+    for (const char* var : {kEnvStateDir, kEnvDataDir, kEnvConfigDir})
+        setenv(var, dir.c_str(), 1);
+    if (!LoadLanguageLibrary(JoinPath(ProgramDirectory(), kLanguageFileEnglish)))
+        return false;
+    InitResourceAccess();
+    SetUserInterface(&g_ui);
+    SetPasswordHashCost(crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN);
+    if (!AddNewUser("bench", "bench"))
+        return false;
+    InitCollationLocale(GetUserLanguage());
+    g_manager.AddDocTemplate(std::make_unique<CBriscaTemplate>());
+    g_manager.AddDocTemplate(std::make_unique<CLumetraTemplate>());
+    InstallPhonebookFrames(g_manager);
+    SetAppDocManager(&g_manager);
+
+    CBriscaDoc doc;
+    doc.OnNewDocument();
+    std::mt19937 rng(7);
+    for (int i = 0; i < 2000; ++i) {
+        std::unique_ptr<CPBEntry> e = doc.CreateEntry();
+        e->ToPc();
+        e->SetField(0,
+                    RandomText(rng, 16, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz ") +
+                        std::to_string(i));
+        for (int f = 1; f < 5; ++f)
+            e->SetField(f, RandomText(rng, 12, "0123456789"));
+        doc.AddEntry(std::move(e), 1, false);
+    }
+    g_file = dir + "/brisca2000.bpb";
+    if (!doc.OnSaveDocument(g_file))
+        return false;
+
+    g_main =
+        new wxMDIParentFrame(nullptr, wxID_ANY, "ZorvikE", wxDefaultPosition, wxSize(1000, 700));
+    wxTheApp->SetTopWindow(g_main);
+    g_main->Show();
+    return PumpUntil([] { return g_main->IsShownOnScreen(); });
+}
+
+} // namespace
+} // namespace zorvik
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
+        std::printf("bench_views: skipped, no display (run it under xvfb-run)\n");
+        return 0;
+    }
+    std::string base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+    std::string dir = base + "/zorvik-bench-views-XXXXXX";
+    if (!mkdtemp(dir.data()))
+        return 1;
+    wxApp::SetInstance(new wxApp);
+    if (!wxEntryStart(argc, argv)) {
+        std::printf("bench_views: skipped, the display cannot be opened\n");
+        return 0;
+    }
+    int rc = 1;
+    {
+        wxEventLoop loop;
+        wxEventLoopBase::SetActive(&loop);
+        if (zorvik::SetUp(dir)) {
+            zorvik::Register();
+            benchmark::RunSpecifiedBenchmarks();
+            rc = 0;
+        }
+        zorvik::CloseAll();
+        if (zorvik::g_main)
+            zorvik::g_main->Destroy();
+        wxTheApp->ProcessIdle();
+        zorvik::SetAppDocManager(nullptr);
+        zorvik::SetUserInterface(nullptr);
+        wxEventLoopBase::SetActive(nullptr);
+    }
+    wxEntryCleanup();
+    benchmark::Shutdown();
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
+    return rc;
+}
