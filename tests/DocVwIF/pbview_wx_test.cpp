@@ -256,7 +256,9 @@ TEST_F(PhonebookWindow, TwoWindowsOfOneDocumentShowTheSameStateAndTheLastCloseEn
     EXPECT_EQ(second->GetList()->GetItemCount(), 0);
     EXPECT_TRUE(second->GetSelectedIndexes().empty());
 
-    // A window closed while another shows the document leaves the document open.
+    // A window closed while another shows the document leaves the document open. (The question
+    // whether to save a changed phonebook on its last close is tested with the file commands.)
+    doc->SetModifiedFlag(false);
     frames[0]->Close();
     EXPECT_EQ(Brisca()->GetDocumentCount(), 1u);
     EXPECT_EQ(PhonebookFrames(doc).size(), 1u);
