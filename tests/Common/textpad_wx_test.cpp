@@ -9,7 +9,7 @@
 #include "Common/zorvik_wx.h"
 #include "DocVwIF/famdoc.h"
 #include "Platform/base/dirs.h"
-#include "tests/Common/modal_script_wx.h"
+#include "tests/support/modal_script_wx.h"
 #include "tests/support/testenv.h"
 #include "tests/support/wxtestenv.h"
 
