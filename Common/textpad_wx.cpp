@@ -182,7 +182,9 @@ void InstallTextPadFrames(CDocTemplate& textPad) {
 }
 
 bool CloseTextPadWindows(wxMDIParentFrame& main) {
-    const wxWindowList children = main.GetChildren();
+    // The child frames are windows of the main window's client area.
+    wxWindow* client = main.GetClientWindow();
+    const wxWindowList children = client ? client->GetChildren() : main.GetChildren();
     for (wxWindow* child : children) {
         auto* frame = dynamic_cast<CTextPadFrame*>(child);
         if (frame && frame->Document() && !frame->Close())
