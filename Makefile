@@ -7,7 +7,7 @@ JOBS ?= $(shell nproc)
 BUILD ?= build
 
 PACKAGES := build-essential cmake pkg-config git \
-	libwxgtk3.2-dev libsqlite3-dev libsodium-dev libserialport-dev libconcurrentqueue-dev \
+	libwxgtk3.2-dev wx3.2-i18n libsqlite3-dev libsodium-dev libserialport-dev libconcurrentqueue-dev \
 	libgtest-dev libgmock-dev libbenchmark-dev \
 	clang clang-format libclang-rt-14-dev xvfb xauth xfonts-base python3 libx11-dev \
 	desktop-file-utils xdg-utils shared-mime-info libglib2.0-bin

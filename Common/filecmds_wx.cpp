@@ -7,6 +7,7 @@
 #include "Common/recentfiles.h"
 #include "Common/resource.h"
 #include "Common/resources_wx.h"
+#include "Common/textpad_wx.h"
 #include "DocVwIF/doccmds_wx.h"
 #include "DocVwIF/docwindows_wx.h"
 #include "DocVwIF/famdoc.h"
@@ -193,9 +194,9 @@ void CFileCommands::StoreAndShowRecentFiles() {
 }
 
 void CFileCommands::OnFrameClose(wxCloseEvent& event) {
-    // Every modified phonebook asks whether to save it; Cancel keeps the program running. An end
-    // that cannot be refused (SIGTERM) asks nothing.
-    if (event.CanVeto() && !CloseAllDocuments(true)) {
+    // Every modified phonebook, then every changed text pad, asks whether to save it; Cancel
+    // keeps the program running. An end that cannot be refused (SIGTERM) asks nothing.
+    if (event.CanVeto() && (!CloseAllDocuments(true) || !CloseTextPadWindows(*m_frame))) {
         event.Veto();
         return;
     }

@@ -2,7 +2,7 @@
 // preselection PreselectedNew), Open (the file dialog with the templates' filters; the template
 // whose magic the file carries opens it; a file already open comes forward), the recent-file
 // list of 4 files kept in the settings store, the files named on the command line, and the save
-// question for every modified phonebook when the main window closes.
+// question for every modified phonebook and text pad when the main window closes.
 #pragma once
 
 #include <wx/filehistory.h>

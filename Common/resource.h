@@ -81,6 +81,10 @@ enum : uint32_t {
     ID_FILE_PRINT_SETUP = 57606,
     ID_FILE_MRU_FILE1 = 57616, // recent files 1 to 16: 57616 to 57631
     ID_FILE_MRU_LAST = 57631,
+    ID_EDIT_COPY = 57634, // the text pad's edit commands (menu 7)
+    ID_EDIT_CUT = 57635,
+    ID_EDIT_PASTE = 57637,
+    ID_EDIT_SELECT_ALL = 57642,
     ID_APP_ABOUT = 57664,
     ID_APP_EXIT = 57665,
     ID_HELP_INDEX = 57666,

@@ -1,12 +1,15 @@
 #include "Common/textpad_wx.h"
 
+#include "Common/commands_wx.h"
 #include "Common/resource.h"
 #include "Common/resources_wx.h"
+#include "Common/uiface.h"
+#include "Platform/framework/filerules.h"
 #include "Platform/framework/host.h"
 
 #include <wx/app.h>
 #include <wx/filename.h>
-#include <wx/msgdlg.h>
+#include <wx/menu.h>
 #include <wx/sizer.h>
 
 #include <vector>
@@ -92,7 +95,51 @@ CTextPadFrame::CTextPadFrame(wxMDIParentFrame* parent, CTextPadDoc* doc)
     sizer->Add(m_view, 1, wxEXPAND);
     SetSizer(sizer);
     doc->AddView(m_view);
+    // Shown in the main window's place while this window is the active one.
+    if (wxMenuBar* menu = LoadMenuBarResource(IDR_LUMETRATYPE))
+        SetMenuBar(menu);
+    BindCommands();
     Bind(wxEVT_CLOSE_WINDOW, &CTextPadFrame::OnClose, this);
+}
+
+void CTextPadFrame::BindCommands() {
+    auto onCommand = [this](uint32_t command, auto act) {
+        Bind(
+            wxEVT_MENU, [act](wxCommandEvent&) { act(); }, WxIdFromCommand(command));
+    };
+    auto onUpdate = [this](uint32_t command, auto enabled) {
+        Bind(
+            wxEVT_UPDATE_UI, [enabled](wxUpdateUIEvent& e) { e.Enable(enabled()); },
+            WxIdFromCommand(command));
+    };
+    onCommand(ID_FILE_CLOSE, [this] { Close(); });
+    onCommand(ID_FILE_SAVE, [this] { Save(); });
+    onCommand(ID_FILE_SAVE_AS, [this] { SaveAs(); });
+    onCommand(ID_EDIT_CUT, [this] { m_view->Cut(); });
+    onCommand(ID_EDIT_COPY, [this] { m_view->Copy(); });
+    onCommand(ID_EDIT_PASTE, [this] { m_view->Paste(); });
+    onCommand(ID_EDIT_SELECT_ALL, [this] { m_view->SelectAll(); });
+    for (uint32_t command : {ID_FILE_CLOSE, ID_FILE_SAVE, ID_FILE_SAVE_AS})
+        onUpdate(command, [this] { return m_doc != nullptr; });
+    onUpdate(ID_EDIT_CUT, [this] { return m_view->CanCut(); });
+    onUpdate(ID_EDIT_COPY, [this] { return m_view->CanCopy(); });
+    onUpdate(ID_EDIT_PASTE, [this] { return m_view->CanPaste(); });
+    onUpdate(ID_EDIT_SELECT_ALL, [this] { return !m_view->IsEmpty(); });
+}
+
+bool CTextPadFrame::Save() {
+    return m_doc && m_doc->DoSave(m_doc->GetPathName());
+}
+
+bool CTextPadFrame::SaveAs() {
+    std::string chosen;
+    if (!m_doc ||
+        !UserInterface().AskSaveDocumentFile(FileNameOfPath(m_doc->GetPathName()), std::string(),
+                                             std::string(), chosen) ||
+        chosen.empty() || !m_doc->DoSave(chosen))
+        return false;
+    SetTitle(wxString::FromUTF8(m_doc->GetTitle()));
+    return true;
 }
 
 CTextPadFrame::~CTextPadFrame() {
@@ -105,9 +152,10 @@ void CTextPadFrame::OnClose(wxCloseEvent& event) {
     if (doc && doc->IsModified() && event.CanVeto()) {
         wxString question = wxString::Format(ResString(IDS_TEXTPAD_SAVE_CHANGES),
                                              wxString::FromUTF8(doc->GetTitle()));
-        int answer = wxMessageBox(question, ResStringPart(IDR_MAINFRAME, 0),
-                                  wxYES_NO | wxCANCEL | wxICON_QUESTION, this);
-        if (answer == wxCANCEL || (answer == wxYES && !doc->DoSave(doc->GetPathName()))) {
+        const int answer =
+            UserInterface().MessageBox(ToCp1252(ResStringPart(IDR_MAINFRAME, 0)),
+                                       ToCp1252(question), MB_YESNOCANCEL | MB_ICONQUESTION);
+        if (answer == IDCANCEL || (answer == IDYES && !Save())) {
             event.Veto();
             return;
         }
@@ -131,6 +179,18 @@ void InstallTextPadFrames(CDocTemplate& textPad) {
         frame->Activate();
         return true;
     });
+}
+
+bool CloseTextPadWindows(wxMDIParentFrame& main) {
+    // The child frames are windows of the main window's client area.
+    wxWindow* client = main.GetClientWindow();
+    const wxWindowList children = client ? client->GetChildren() : main.GetChildren();
+    for (wxWindow* child : children) {
+        auto* frame = dynamic_cast<CTextPadFrame*>(child);
+        if (frame && frame->Document() && !frame->Close())
+            return false;
+    }
+    return true;
 }
 
 CTextPadFrame* TextPadFrameOf(CDocument* doc) {

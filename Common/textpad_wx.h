@@ -28,8 +28,9 @@ private:
     bool m_loading = false;
 };
 
-// The MDI child frame of one text pad document with its view. Closing it asks to save a changed
-// text, then removes the document.
+// The MDI child frame of one text pad document with its view and its own menu (resource 7: File
+// Close, Save, Save As; Edit Cut, Copy, Paste, Select All; Help). Closing it asks to save a
+// changed text, then removes the document.
 class CTextPadFrame final : public wxMDIChildFrame {
 public:
     CTextPadFrame(wxMDIParentFrame* parent, CTextPadDoc* doc);
@@ -38,7 +39,13 @@ public:
     CEditView* View() const { return m_view; }
     CTextPadDoc* Document() const { return m_doc; }
 
+    // Save under the file's path; Save As under a path chosen in the save dialog. False when
+    // nothing was saved (a cancelled dialog, or a failure the framework has reported).
+    bool Save();
+    bool SaveAs();
+
 private:
+    void BindCommands();
     void OnClose(wxCloseEvent& event);
 
     CTextPadDoc* m_doc;
@@ -47,6 +54,10 @@ private:
 
 // Installs the frame factory of the text pad TEMPLATE: a CTextPadFrame in the main window.
 void InstallTextPadFrames(CDocTemplate& textPad);
+
+// Closes every text pad window of MAIN as its own close does: a changed text asks whether to save
+// it (Yes saves, No drops the changes). False as soon as one stays open (Cancel, a failed save).
+bool CloseTextPadWindows(wxMDIParentFrame& main);
 
 // The frame of DOC, null when it has none.
 CTextPadFrame* TextPadFrameOf(CDocument* doc);

@@ -12,6 +12,7 @@
 #include "Common/settings.h"
 #include "Common/textpad_wx.h"
 #include "Common/usercmds_wx.h"
+#include "Common/wxcatalog_wx.h"
 #include "Common/zorvik.h"
 #include "DocVwIF/doctmpl.h"
 #include "DocVwIF/famdoc.h"
@@ -59,6 +60,9 @@ bool CZorvikApp::InitInstance() {
 
     // Every later string, dialog, menu, toolbar and icon comes from the language file.
     InitResourceAccess();
+    // wx's own texts (stock buttons, help window, file dialog) in the same language; a missing
+    // catalog leaves them English.
+    LoadToolkitCatalog(m_start.language);
     Bind(wxEVT_MENU, &CZorvikApp::OnAppAbout, this, WxIdFromCommand(ID_APP_ABOUT));
     for (const CommandEntry& command : Commands())
         Bind(wxEVT_UPDATE_UI, &CZorvikApp::OnUpdateCommand, this, command.wxId);
@@ -130,6 +134,7 @@ int CZorvikApp::ExitInstance() {
     SetAppDocManager(nullptr);
     // The templates go with their documents; a later start registers new ones.
     m_docManager = CDocManager();
+    UnloadToolkitCatalog();
     FinishExit();
     return wxApp::OnExit();
 }

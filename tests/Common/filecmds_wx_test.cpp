@@ -19,6 +19,7 @@
 #include "DocVwIF/pbframe_wx.h"
 #include "Platform/base/dirs.h"
 #include "tests/DocVwIF/docfixture.h"
+#include "tests/support/modal_script_wx.h"
 #include "tests/support/testenv.h"
 #include "tests/support/wxtestenv.h"
 
@@ -45,114 +46,15 @@
 namespace zorvik {
 namespace {
 
-// The innermost modal dialog.
-wxDialog* ModalDialog() {
-    wxDialog* found = nullptr;
-    for (wxWindow* w : wxTopLevelWindows) {
-        auto* dialog = dynamic_cast<wxDialog*>(w);
-        if (dialog && dialog->IsModal())
-            found = dialog;
-    }
-    return found;
-}
-
-// Answers the modal dialogs of a command in order. Each step names the dialog it expects; its
-// action runs from the event loop, so that it may open further dialogs. A dialog no step
-// expects is cancelled after a while and noted.
-class CDialogScript : public wxTimer {
+// The dialogs of one command, answered by a script; one that no step expects is cancelled after
+// 3 s and fails the test.
+class CommandScript : public test::ModalScript {
 public:
-    using Match = std::function<bool(wxDialog&)>;
-    using Act = std::function<void(wxDialog&)>;
-
-    // A dialog no step expects is cancelled after PATIENCE ticks of 10 ms.
-    explicit CDialogScript(int patience = 300) : m_patience(patience) { Start(10); }
-    ~CDialogScript() override { Stop(); }
-
-    template <class T> CDialogScript& On(std::function<void(T&)> act) {
-        m_steps.push_back({[](wxDialog& d) { return dynamic_cast<T*>(&d) != nullptr; },
-                           [act](wxDialog& d) { act(dynamic_cast<T&>(d)); }});
-        return *this;
-    }
-    // A message box: its text is noted and it is answered with ANSWER.
-    CDialogScript& OnMessage(int answer) {
-        return On<wxGenericMessageDialog>([this, answer](wxGenericMessageDialog& box) {
-            messages.push_back(box.GetMessage());
-            box.EndModal(answer);
-        });
-    }
-    bool Done() const { return m_steps.empty(); }
-
-    std::vector<wxString> messages;
-    std::vector<wxString> unexpected;
-
-private:
-    void Notify() override {
-        if (m_pending)
-            return;
-        wxDialog* dialog = ModalDialog();
-        if (!dialog) {
-            m_idle = 0;
-            return;
-        }
-        if (!m_steps.empty() && m_steps.front().match(*dialog)) {
-            Act act = m_steps.front().act;
-            m_steps.pop_front();
-            m_pending = true;
-            m_idle = 0;
-            wxTheApp->CallAfter([this, act, dialog] {
-                m_pending = false;
-                act(*dialog);
-            });
-            return;
-        }
-        if (++m_idle > m_patience) {
-            unexpected.push_back(dialog->GetTitle());
-            dialog->EndModal(wxID_CANCEL);
-            m_idle = 0;
-        }
-    }
-
-    struct Step {
-        Match match;
-        Act act;
-    };
-    std::deque<Step> m_steps;
-    int m_patience;
-    bool m_pending = false;
-    int m_idle = 0;
+    CommandScript() : ModalScript(Unexpected::fail, 3000) {}
 };
 
-void PressButton(wxWindow& dialog, int id) {
-    wxWindow* button = dialog.FindWindow(id);
-    ASSERT_NE(button, nullptr) << id;
-    wxCommandEvent click(wxEVT_BUTTON, id);
-    click.SetEventObject(button);
-    button->GetEventHandler()->ProcessEvent(click);
-}
-
-// The file name box of a file dialog.
-wxTextCtrl* NameBox(CFileDlg& dlg) {
-    for (wxWindow* w = dlg.FileCtrl(); w;) {
-        for (wxWindow* child : w->GetChildren()) {
-            if (auto* text = dynamic_cast<wxTextCtrl*>(child))
-                return text;
-        }
-        w = nullptr;
-    }
-    return nullptr;
-}
-
-// Types PATH into the file dialog and presses OK.
-std::function<void(CFileDlg&)> ChooseFile(const std::string& path, wxString* initial = nullptr) {
-    return [path, initial](CFileDlg& dlg) {
-        wxTextCtrl* box = NameBox(dlg);
-        ASSERT_NE(box, nullptr);
-        if (initial)
-            *initial = box->GetValue();
-        box->SetValue(WxPath(path));
-        PressButton(dlg, wxID_OK);
-    };
-}
+using test::ChooseFile;
+using test::PressButton;
 
 const char* kPassword = "geheim1";
 
@@ -185,7 +87,7 @@ protected:
         {
             // A question of the start-up (the login of a start without a user) is cancelled:
             // these tests log their users in themselves.
-            CDialogScript startUp(50);
+            test::ModalScript startUp(test::ModalScript::Unexpected::cancel, 500);
             ASSERT_TRUE(app.OnInit());
         }
         m_running = true;
@@ -211,15 +113,16 @@ protected:
     CFileCommands& Commands() { return *App().FileCommands(); }
 
     // Sends COMMAND as the menu does while SCRIPT answers the dialogs; every step must have run.
-    void Run(uint32_t command, CDialogScript& script) {
+    void Run(uint32_t command, CommandScript& script) {
         wxCommandEvent event(wxEVT_MENU, WxIdFromCommand(command));
         App().MainFrame()->GetEventHandler()->ProcessEvent(event);
-        EXPECT_TRUE(test::PumpEventsUntil([&] { return script.Done() && !ModalDialog(); }));
+        EXPECT_TRUE(
+            test::PumpEventsUntil([&] { return script.Done() && !test::ModalScript::TopModal(); }));
         EXPECT_TRUE(script.Done()) << "a dialog the script expects did not appear";
         EXPECT_TRUE(script.unexpected.empty()) << script.unexpected.front();
     }
     void Run(uint32_t command) {
-        CDialogScript none;
+        CommandScript none;
         Run(command, none);
     }
     static bool Enabled(uint32_t command) {
@@ -251,7 +154,7 @@ protected:
         else
             test::AddBrisca(*doc, entry, "0891234");
         const std::string path = dir + "/" + name;
-        CDialogScript script;
+        CommandScript script;
         script.On<CFileDlg>(ChooseFile(path));
         Run(ID_FILE_SAVE_AS, script);
         EXPECT_EQ(doc->GetPathName(), path);
@@ -270,7 +173,7 @@ TEST_F(FileCommandsTest, NewAsksForTheFamilyBriscaFirstAndRemembersTheChoice) {
     EXPECT_FALSE(Enabled(ID_FILE_SAVE));
     wxArrayString lines;
     wxString caption;
-    CDialogScript script;
+    CommandScript script;
     script.On<CFamilyChoiceDlg>([&](CFamilyChoiceDlg& dlg) {
         auto* list = dynamic_cast<wxListBox*>(dlg.FindWindow(IDC_FAMILY_LIST));
         auto* remember = dynamic_cast<wxCheckBox*>(dlg.FindWindow(IDC_FAMILY_REMEMBER));
@@ -317,7 +220,7 @@ TEST_F(FileCommandsTest, NewWithAPreselectionTakesThatFamilyAndAnUnknownOneAsks)
         SCOPED_TRACE(c.preselection);
         WriteTextSetting(kPreselectedNew, c.preselection);
         const size_t before = OpenDocuments().size();
-        CDialogScript script;
+        CommandScript script;
         bool remembered = true;
         if (c.asks)
             script.On<CFamilyChoiceDlg>([&](CFamilyChoiceDlg& dlg) {
@@ -359,7 +262,7 @@ TEST_F(FileCommandsTest, SaveAsThenCloseAndOpenAgain) {
 
     // Save of a new document asks for the name; the template's extension is added.
     wxString initial;
-    CDialogScript save;
+    CommandScript save;
     save.On<CFileDlg>(ChooseFile(dir + "/buero", &initial));
     Run(ID_FILE_SAVE, save);
     EXPECT_EQ(initial, "Brisca1.bpb");
@@ -372,13 +275,13 @@ TEST_F(FileCommandsTest, SaveAsThenCloseAndOpenAgain) {
 
     // Closing a modified document asks; Cancel keeps it, No drops the change.
     test::AddBrisca(*doc, "Mayer", "");
-    CDialogScript cancel;
+    CommandScript cancel;
     cancel.OnMessage(wxID_CANCEL);
     Run(ID_FILE_CLOSE, cancel);
     ASSERT_EQ(cancel.messages.size(), 1u);
     EXPECT_NE(cancel.messages[0].Find(WxPath(path)), wxNOT_FOUND) << cancel.messages[0];
     ASSERT_EQ(OpenDocuments().size(), 1u);
-    CDialogScript no;
+    CommandScript no;
     no.OnMessage(wxID_NO);
     Run(ID_FILE_CLOSE, no);
     EXPECT_TRUE(OpenDocuments().empty());
@@ -386,7 +289,7 @@ TEST_F(FileCommandsTest, SaveAsThenCloseAndOpenAgain) {
     EXPECT_FALSE(Enabled(ID_FILE_CLOSE));
 
     // Open through the dialog: the file's own family, its two saved entries in name order.
-    CDialogScript open;
+    CommandScript open;
     open.On<CFileDlg>(ChooseFile(path));
     Run(ID_FILE_OPEN, open);
     CZorvikDoc* reopened = Active();
@@ -397,7 +300,7 @@ TEST_F(FileCommandsTest, SaveAsThenCloseAndOpenAgain) {
 
     // Opened again: the open document comes forward, no second one.
     ASSERT_NE(NewPhonebook("Lumetra"), reopened);
-    CDialogScript again;
+    CommandScript again;
     again.On<CFileDlg>(ChooseFile(path));
     Run(ID_FILE_OPEN, again);
     EXPECT_EQ(OpenDocuments().size(), 2u);
@@ -427,7 +330,7 @@ TEST_F(FileCommandsTest, APhonebookOfAnotherUserOpensOnlyWithTheOwnersPassword) 
     SetUserInterface(&ui);
 
     // Cancelled: refused with 61249.
-    CDialogScript refused;
+    CommandScript refused;
     refused.On<CFileDlg>(ChooseFile(path)).OnMessage(wxID_OK);
     Run(ID_FILE_OPEN, refused);
     ASSERT_EQ(refused.messages.size(), 1u);
@@ -437,7 +340,7 @@ TEST_F(FileCommandsTest, APhonebookOfAnotherUserOpensOnlyWithTheOwnersPassword) 
 
     // A wrong password is told (61232) and asked again; the owner's opens it.
     ui.answers = {"falsch", kPassword};
-    CDialogScript opened;
+    CommandScript opened;
     opened.On<CFileDlg>(ChooseFile(path)).OnMessage(wxID_OK);
     Run(ID_FILE_OPEN, opened);
     ASSERT_EQ(opened.messages.size(), 1u);
@@ -468,7 +371,7 @@ TEST_F(FileCommandsTest, RecentFilesKeepFourAndDropOneThatCannotBeOpened) {
 
     // The second entry is gone from the disk: the framework's message, and it leaves the list.
     ASSERT_EQ(::unlink(paths[3].c_str()), 0);
-    CDialogScript missing;
+    CommandScript missing;
     missing.OnMessage(wxID_OK);
     Run(ID_FILE_MRU_FILE1 + 1, missing);
     ASSERT_EQ(missing.messages.size(), 1u);
@@ -508,7 +411,7 @@ TEST_F(FileCommandsTest, CsvExportWritesTheFileAndSaysSo) {
     test::AddLumetra(*doc, "Schmid \"Bau\"", "0891234");
     const std::string path = dir + "/export.csv";
     wxString initial;
-    CDialogScript script;
+    CommandScript script;
     script.On<CFileDlg>(ChooseFile(path, &initial)).OnMessage(wxID_OK);
     Run(ID_EXPORT_CSV, script);
     EXPECT_EQ(initial, "enbdata.csv");
@@ -521,7 +424,7 @@ TEST_F(FileCommandsTest, CsvExportWritesTheFileAndSaysSo) {
 
     // An existing file is replaced only after a Yes.
     ASSERT_TRUE(test::WriteFile(path, "alt"));
-    CDialogScript keep;
+    CommandScript keep;
     keep.On<CFileDlg>(ChooseFile(path)).OnMessage(wxID_NO).On<CFileDlg>([](CFileDlg& dlg) {
         PressButton(dlg, wxID_CANCEL);
     });
@@ -535,7 +438,7 @@ TEST_F(FileCommandsTest, DocumentInformationShowsTheDocumentsValues) {
     test::AddBrisca(*doc, "Adler", "");
     test::AddBrisca(*doc, "Berger", "");
     std::map<int, wxString> shown;
-    CDialogScript script;
+    CommandScript script;
     script.On<CDocInfoDlg>([&](CDocInfoDlg& dlg) {
         for (int id : {IDC_INFO_TITLE, IDC_INFO_OWNER, IDC_INFO_COUNT, IDC_INFO_DEVICE_TYPE,
                        IDC_INFO_LANGUAGE, IDC_INFO_DATE, IDC_INFO_TIME, IDC_INFO_PROTECTION}) {

@@ -9,7 +9,7 @@
 #include "Common/userdlg_wx.h"
 #include "Common/zorvik_wx.h"
 #include "Platform/base/dirs.h"
-#include "tests/Common/modal_script_wx.h"
+#include "tests/support/modal_script_wx.h"
 #include "tests/support/testenv.h"
 #include "tests/support/wxtestenv.h"
 
@@ -28,6 +28,7 @@
 #include <set>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 namespace zorvik {
 namespace {
@@ -38,26 +39,66 @@ bool LoadLanguage(const char* file) {
 
 class LanguageFileTest : public ::testing::TestWithParam<const char*> {};
 
+// The commands that only the text pad's menu (7) carries.
+const std::set<uint32_t> kTextPadCommands{ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE,
+                                          ID_EDIT_SELECT_ALL};
+
 TEST_P(LanguageFileTest, MenuHoldsEveryCommandOfTheTable) {
     ASSERT_TRUE(LoadLanguage(GetParam()));
     std::unique_ptr<wxMenuBar> bar(LoadMenuBarResource(IDR_MAINFRAME));
     ASSERT_TRUE(bar);
+    std::unique_ptr<wxMenuBar> textPad(LoadMenuBarResource(IDR_LUMETRATYPE));
+    ASSERT_TRUE(textPad);
     std::set<int> ids;
     for (const CommandEntry& c : Commands()) {
         EXPECT_GT(c.wxId, 0) << c.command;
         EXPECT_LT(c.wxId, 0x7FFF) << c.command;
         EXPECT_TRUE(ids.insert(c.wxId).second) << "wx id used twice: " << c.wxId;
         wxMenuItem* item = bar->FindItem(c.wxId);
+        if (kTextPadCommands.count(c.command)) {
+            EXPECT_EQ(item, nullptr) << "a text pad command in menu 2: " << c.command;
+            item = textPad->FindItem(c.wxId);
+        }
         // The recent-file list adds its further entries itself.
         if (c.command > ID_FILE_MRU_FILE1 && c.command <= ID_FILE_MRU_LAST) {
             EXPECT_EQ(item, nullptr) << c.command;
             continue;
         }
-        ASSERT_NE(item, nullptr) << "command not in menu 2: " << c.command;
+        ASSERT_NE(item, nullptr) << "command not in menu 2 (or 7): " << c.command;
         EXPECT_EQ(item->IsEnabled(), c.available) << c.command;
         EXPECT_EQ(item->IsCheckable(), c.checkable) << c.command;
         EXPECT_FALSE(item->GetHelp().empty()) << "no prompt for " << c.command;
     }
+}
+
+// The text pad's menu: File Close, Save, Save As; Edit Cut, Copy, Paste, Select All; Help as the
+// main menu has it.
+TEST_P(LanguageFileTest, TextPadMenuHoldsTheCommandsOfAText) {
+    ASSERT_TRUE(LoadLanguage(GetParam()));
+    std::unique_ptr<wxMenuBar> main(LoadMenuBarResource(IDR_MAINFRAME));
+    std::unique_ptr<wxMenuBar> bar(LoadMenuBarResource(IDR_LUMETRATYPE));
+    ASSERT_TRUE(main && bar);
+    const std::vector<std::vector<uint32_t>> expected{
+        {ID_FILE_CLOSE, ID_FILE_SAVE, ID_FILE_SAVE_AS},
+        {ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE, ID_EDIT_SELECT_ALL},
+        {ID_HELP_INDEX, ID_HELP, ID_APP_ABOUT}};
+    ASSERT_EQ(bar->GetMenuCount(), expected.size());
+    for (size_t m = 0; m < expected.size(); ++m) {
+        std::vector<uint32_t> commands;
+        for (wxMenuItem* item : bar->GetMenu(m)->GetMenuItems()) {
+            if (item->IsSeparator())
+                continue;
+            const CommandEntry* entry = FindCommandByWxId(item->GetId());
+            ASSERT_NE(entry, nullptr) << item->GetId();
+            commands.push_back(entry->command);
+            EXPECT_TRUE(item->IsEnabled()) << entry->command;
+        }
+        EXPECT_EQ(commands, expected[m]) << m;
+    }
+    // File and Help carry the main menu's titles.
+    EXPECT_EQ(bar->GetMenuLabel(0), main->GetMenuLabel(0));
+    EXPECT_EQ(bar->GetMenuLabel(2), main->GetMenuLabel(main->GetMenuCount() - 1));
+    EXPECT_EQ(bar->GetMenuLabel(1), main->GetMenuLabel(1));
 }
 
 TEST_P(LanguageFileTest, ToolbarBitmapsAndDialogsLoad) {

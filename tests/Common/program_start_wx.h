@@ -11,7 +11,7 @@
 #include "Common/zorvik_wx.h"
 #include "DocVwIF/docusers.h"
 #include "Platform/base/dirs.h"
-#include "tests/Common/modal_script_wx.h"
+#include "tests/support/modal_script_wx.h"
 #include "tests/support/testenv.h"
 
 #include <gtest/gtest.h>

@@ -1,20 +1,25 @@
 // The text pad through its real window: a file opened once at a line, the selection, the active
 // window, a file that cannot be opened, and the text written back unchanged.
+#include "Common/commands_wx.h"
 #include "Common/help_wx.h"
 #include "Common/langres.h"
 #include "Common/mainfrm_wx.h"
+#include "Common/resource.h"
 #include "Common/textpad_wx.h"
 #include "Common/uiface.h"
+#include "Common/uiface_wx.h"
 #include "Common/userdlg_wx.h"
 #include "Common/zorvik_wx.h"
 #include "DocVwIF/famdoc.h"
 #include "Platform/base/dirs.h"
-#include "tests/Common/modal_script_wx.h"
+#include "tests/Common/program_start_wx.h"
+#include "tests/support/modal_script_wx.h"
 #include "tests/support/testenv.h"
 #include "tests/support/wxtestenv.h"
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
+#include <wx/menu.h>
 
 #include <memory>
 #include <string>
@@ -134,6 +139,134 @@ TEST_F(TextPadWindowTest, ClosingTheWindowRemovesTheDocument) {
 
     ASSERT_TRUE(TextPadFrameOf(m_template->GetDocument(0))->Close());
     EXPECT_EQ(m_template->GetDocumentCount(), 0u);
+}
+
+// The commands of the text pad's own menu, as the menu sends them to its window.
+bool Enabled(CTextPadFrame& frame, uint32_t command) {
+    wxUpdateUIEvent update(WxIdFromCommand(command));
+    update.SetEventObject(&frame);
+    frame.ProcessWindowEvent(update);
+    return update.GetSetEnabled() && update.GetEnabled();
+}
+void RunCommand(CTextPadFrame& frame, uint32_t command) {
+    wxCommandEvent event(wxEVT_MENU, WxIdFromCommand(command));
+    event.SetEventObject(&frame);
+    frame.ProcessWindowEvent(event);
+}
+
+TEST_F(TextPadWindowTest, TheWindowHasTheTextPadMenuAndItsCommandsAct) {
+    CWxUserInterface ui;
+    SetUserInterface(&ui);
+    const std::string path = JoinPath(m_dir, "menu.txt");
+    ASSERT_TRUE(test::WriteFile(path, "eins\r\nzwei\r\n"));
+    ShowSourcePosition(*m_template, path, 1, 0);
+    ASSERT_EQ(m_template->GetDocumentCount(), 1u);
+    CDocument* doc = m_template->GetDocument(0);
+    CTextPadFrame* frame = TextPadFrameOf(doc);
+    ASSERT_NE(frame, nullptr);
+    CEditView* view = frame->View();
+
+    // Menu 7, not the main window's: the text's commands, no phonebook commands.
+    wxMenuBar* bar = frame->GetMenuBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_NE(bar, m_frame->GetMenuBar());
+    for (uint32_t command : {ID_FILE_CLOSE, ID_FILE_SAVE, ID_FILE_SAVE_AS, ID_EDIT_CUT,
+                             ID_EDIT_COPY, ID_EDIT_PASTE, ID_EDIT_SELECT_ALL, ID_HELP})
+        EXPECT_NE(bar->FindItem(WxIdFromCommand(command)), nullptr) << command;
+    for (uint32_t command : {ID_FILE_NEW, ID_NEW_ENTRY, ID_SETTINGS})
+        EXPECT_EQ(bar->FindItem(WxIdFromCommand(command)), nullptr) << command;
+
+    // Cut and Copy need a selection: the first line is selected.
+    EXPECT_TRUE(Enabled(*frame, ID_EDIT_CUT));
+    EXPECT_TRUE(Enabled(*frame, ID_EDIT_COPY));
+    RunCommand(*frame, ID_EDIT_CUT);
+    EXPECT_EQ(view->GetValue(), "zwei\n");
+    EXPECT_TRUE(doc->IsModified());
+    EXPECT_FALSE(Enabled(*frame, ID_EDIT_CUT));
+    EXPECT_FALSE(Enabled(*frame, ID_EDIT_COPY));
+    RunCommand(*frame, ID_EDIT_SELECT_ALL);
+    EXPECT_EQ(view->GetStringSelection(), "zwei\n");
+
+    // Save writes the file in its own form; Save As asks for the path and renames the window.
+    EXPECT_TRUE(Enabled(*frame, ID_FILE_SAVE));
+    RunCommand(*frame, ID_FILE_SAVE);
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_EQ(test::ReadFile(path), "zwei\r\n");
+    const std::string copy = JoinPath(m_dir, "menu-copy.txt");
+    wxString initial;
+    {
+        test::ModalScript script;
+        script.On<CFileDlg>(test::ChooseFile(copy, &initial));
+        RunCommand(*frame, ID_FILE_SAVE_AS);
+        EXPECT_TRUE(test::PumpEventsUntil([&] { return script.Done(); }));
+    }
+    EXPECT_EQ(initial, "menu.txt");
+    EXPECT_EQ(doc->GetPathName(), copy);
+    EXPECT_EQ(frame->GetTitle(), "menu-copy.txt");
+    EXPECT_EQ(test::ReadFile(copy), "zwei\r\n");
+
+    // Close takes the window and its document.
+    RunCommand(*frame, ID_FILE_CLOSE);
+    EXPECT_EQ(m_template->GetDocumentCount(), 0u);
+    SetUserInterface(nullptr);
+}
+
+// Closing the whole program asks about a changed text pad: Yes saves it, No drops the change,
+// Cancel keeps the program running.
+class TextPadProgramTest : public test::ProgramStartTest {};
+
+TEST_F(TextPadProgramTest, ClosingTheProgramAsksAboutAChangedText) {
+    struct Case {
+        const char* name;
+        int answer;
+        const char* fileAfter;
+    };
+    const Case cases[] = {{"yes", wxID_YES, "eins\ndrei\n"},
+                          {"no", wxID_NO, "eins\n"},
+                          {"cancel", wxID_CANCEL, "eins\n"}};
+    const std::string path = JoinPath(test::MakeTempDir("textpad-close"), "lines.txt");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(test::WriteFile(path, "eins\n"));
+        {
+            test::ModalScript script;
+            ExpectCancelledLogin(script, false);
+            Start();
+            EXPECT_TRUE(script.Done());
+        }
+        CDocTemplate* textPad = App().TextPadTemplate();
+        ASSERT_TRUE(App().ShowSourcePosition(path, 1, 0));
+        ASSERT_EQ(textPad->GetDocumentCount(), 1u);
+        CDocument* doc = textPad->GetDocument(0);
+        TextPadFrameOf(doc)->View()->AppendText("drei\n");
+        ASSERT_TRUE(doc->IsModified());
+
+        std::vector<wxString> asked;
+        test::ModalScript script;
+        script.On<wxGenericMessageDialog>([&](wxGenericMessageDialog& box) {
+            asked.push_back(box.GetMessage());
+            script.End(box, c.answer);
+        });
+        bool closed = true, stillRunning = false;
+        App().CallAfter([&] {
+            closed = App().MainFrame()->Close();
+            if (closed)
+                return;
+            // Cancel: the program, the window and the change stay.
+            stillRunning = App().MainFrame()->IsShown() && textPad->GetDocumentCount() == 1 &&
+                           doc->IsModified();
+            doc->SetModifiedFlag(false);
+            App().MainFrame()->Close();
+        });
+        App().OnRun();
+        App().OnExit();
+        EXPECT_TRUE(script.Done());
+        EXPECT_EQ(closed, c.answer != wxID_CANCEL);
+        EXPECT_EQ(stillRunning, c.answer == wxID_CANCEL);
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_EQ(asked[0], wxString::Format(ResString(IDS_TEXTPAD_SAVE_CHANGES), "lines.txt"));
+        EXPECT_EQ(test::ReadFile(path), c.fileAfter);
+    }
 }
 
 // The program's own start: the text pad's template exists, apart from the phonebook templates,

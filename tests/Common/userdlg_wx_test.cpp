@@ -15,8 +15,8 @@
 #include "DocVwIF/famdoc.h"
 #include "Platform/base/dirs.h"
 #include "Platform/framework/view.h"
-#include "tests/Common/modal_script_wx.h"
 #include "tests/Common/program_start_wx.h"
+#include "tests/support/modal_script_wx.h"
 #include "tests/support/testenv.h"
 #include "tests/support/wxtestenv.h"
 
