@@ -19,7 +19,7 @@ TEST_F(PhonebookWindow, ShowsTheEntriesAndClosingTheLastWindowClosesTheDocument)
     ASSERT_NE(doc, nullptr);
     CPBView* view = ViewOf(doc);
     ASSERT_NE(view, nullptr);
-    wxListCtrl* list = view->GetList();
+    CListViewEx* list = view->GetReport();
     ASSERT_EQ(list->GetItemCount(), 4);
     ASSERT_EQ(list->GetColumnCount(), 5);
     for (int c = 0; c < 5; ++c) {
@@ -50,7 +50,7 @@ TEST_F(PhonebookWindow, ColumnClicksSortInTheirDirectionsWithoutMarkingTheDocume
     CZorvikDoc* doc = ShowNew(Brisca(), {"Bravo", "Alpha", "Charlie"});
     ASSERT_NE(doc, nullptr);
     CPBView* view = ViewOf(doc);
-    wxListCtrl* list = view->GetList();
+    CListViewEx* list = view->GetReport();
     auto click = [&](int column) {
         wxListEvent e(wxEVT_LIST_COL_CLICK, list->GetId());
         e.SetEventObject(list);
@@ -106,10 +106,19 @@ TEST_F(PhonebookWindow, ModesSwitchWithTheirCheckMarksAndKeepTheSelection) {
         EXPECT_EQ(view->GetMode(), c.mode);
         for (uint32_t other : {ID_VIEW_LIST, ID_VIEW_LARGEICON, ID_VIEW_DETAILS})
             EXPECT_EQ(UpdateState(other).second, other == c.command) << other;
-        wxListCtrl* list = view->GetList();
-        EXPECT_TRUE(list->IsShown());
-        EXPECT_EQ(list->GetItemCount(), 3);
-        EXPECT_EQ(list->GetItemText(1), "Berta");
+        // The mode's control: the report list, or the list of names.
+        auto shows = [](auto* list) {
+            EXPECT_TRUE(list->IsShown());
+            EXPECT_EQ(list->GetItemCount(), 3);
+            EXPECT_EQ(list->GetItemText(1), "Berta");
+        };
+        if (c.mode == CPBView::kModeReport)
+            shows(view->GetReport());
+        else
+            shows(view->GetNameList());
+        EXPECT_EQ(view->GetList(), c.mode == CPBView::kModeReport
+                                       ? static_cast<wxWindow*>(view->GetReport())
+                                       : static_cast<wxWindow*>(view->GetNameList()));
         EXPECT_EQ(view->GetSelectedIndexes(), std::vector<int>{1});
         EXPECT_TRUE(UpdateState(ID_EDIT_ENTRY).first);
     }
@@ -131,8 +140,8 @@ TEST_F(PhonebookWindow, DeletesThreeSelectedRowsAfterOneQuestion) {
     EXPECT_EQ(script.shown, std::vector<wxString>{"156"});
     EXPECT_EQ(ui.confirmations, 1);
     EXPECT_EQ(Names(*doc), (std::vector<std::string>{"A2", "A5"}));
-    EXPECT_EQ(view->GetList()->GetItemCount(), 2);
-    EXPECT_EQ(view->GetList()->GetItemText(1), "A5");
+    EXPECT_EQ(view->GetReport()->GetItemCount(), 2);
+    EXPECT_EQ(view->GetReport()->GetItemText(1), "A5");
     EXPECT_TRUE(doc->IsModified());
     EXPECT_EQ(g_setEntryDeleteWithoutQuery->ReadNumber(), 0);
 
@@ -147,7 +156,7 @@ TEST_F(PhonebookWindow, SearchBoxFiltersByNameOrNumberAndClearingShowsAll) {
     ASSERT_NE(doc, nullptr);
     CPBView* view = ViewOf(doc);
     wxSearchCtrl* search = view->GetSearchBox();
-    wxListCtrl* list = view->GetList();
+    CListViewEx* list = view->GetReport();
     struct Case {
         const char* text;
         std::vector<std::string> rows;
@@ -187,7 +196,7 @@ TEST_F(PhonebookWindow, LumetraHeadingsComeFromTheTitleEntryWithDefaultsForEmpty
     titles.ToDevice(&doc->GetCharset());
     doc->SetTitles(titles);
     ASSERT_TRUE(ShowFamilyDocument(doc, Lumetra()));
-    wxListCtrl* list = ViewOf(doc)->GetList();
+    CListViewEx* list = ViewOf(doc)->GetReport();
     ASSERT_EQ(list->GetColumnCount(), 8);
     auto heading = [&](int c) {
         wxListItem column;
@@ -207,7 +216,7 @@ TEST_F(PhonebookWindow, KeysMoveTheSelectionAndDeleteAsksFirst) {
     CZorvikDoc* doc = ShowNew(Brisca(), {"K1", "K2", "K3"});
     ASSERT_NE(doc, nullptr);
     CPBView* view = ViewOf(doc);
-    wxListCtrl* list = view->GetList();
+    CListViewEx* list = view->GetReport();
     view->SelectIndex(0);
     // The rows of the list are its child window that takes the keyboard (not the header).
     wxWindow* focus = nullptr;
@@ -253,7 +262,7 @@ TEST_F(PhonebookWindow, TwoWindowsOfOneDocumentShowTheSameStateAndTheLastCloseEn
     SelectRows(second, {3});
     SelectRows(first, {1});
     first->DeleteAll(); // no question
-    EXPECT_EQ(second->GetList()->GetItemCount(), 0);
+    EXPECT_EQ(second->GetReport()->GetItemCount(), 0);
     EXPECT_TRUE(second->GetSelectedIndexes().empty());
 
     // A window closed while another shows the document leaves the document open. (The question
@@ -276,14 +285,14 @@ TEST_F(PhonebookWindow, ASecondViewFollowsAddedAndRemovedEntriesWithItsSelection
     a->ToPc();
     a->SetField(0, "A");
     doc->AddEntry(std::move(a), 1, true);
-    EXPECT_EQ(other->GetList()->GetItemCount(), 4);
+    EXPECT_EQ(other->GetReport()->GetItemCount(), 4);
     EXPECT_EQ(other->GetSelectedIndexes(), std::vector<int>{2});
-    EXPECT_EQ(ToCp1252(other->GetList()->GetItemText(2)), "D");
+    EXPECT_EQ(ToCp1252(other->GetReport()->GetItemText(2)), "D");
     doc->RemoveEntry(0);
     EXPECT_EQ(other->GetSelectedIndexes(), std::vector<int>{1});
     doc->RemoveEntry(1);
     EXPECT_TRUE(other->GetSelectedIndexes().empty());
-    EXPECT_EQ(other->GetList()->GetItemCount(), 2);
+    EXPECT_EQ(other->GetReport()->GetItemCount(), 2);
 }
 
 TEST_F(PhonebookWindow, TheSelectionOfTheLastRowMovesUpWhenAnEarlierEntryGoes) {
@@ -294,7 +303,7 @@ TEST_F(PhonebookWindow, TheSelectionOfTheLastRowMovesUpWhenAnEarlierEntryGoes) {
     SelectRows(other, {3});
     doc->RemoveEntry(0);
     EXPECT_EQ(other->GetSelectedIndexes(), std::vector<int>{2});
-    EXPECT_EQ(ToCp1252(other->GetList()->GetItemText(2)), "L4");
+    EXPECT_EQ(ToCp1252(other->GetReport()->GetItemText(2)), "L4");
 }
 
 } // namespace
