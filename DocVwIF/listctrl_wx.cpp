@@ -17,6 +17,9 @@ namespace zorvik {
 namespace {
 const wxString kEllipsis = "...";
 constexpr int kScrollStepX = 10;
+// The toolkit's scroll bars need some room even while the control is still tiny (before its
+// first layout); what lies beyond the control is clipped.
+constexpr int kLeastRows = 100;
 } // namespace
 
 wxString ShortenToFit(const wxString& text, int room,
@@ -85,7 +88,7 @@ private:
 class CListRows : public wxScrolled<wxWindow> {
 public:
     CListRows(CListViewEx* owner, CListHeader* header)
-        : wxScrolled<wxWindow>(owner, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+        : wxScrolled<wxWindow>(owner, wxID_ANY, wxDefaultPosition, wxSize(kLeastRows, kLeastRows),
                                wxVSCROLL | wxHSCROLL | wxWANTS_CHARS | wxFULL_REPAINT_ON_RESIZE |
                                    wxBORDER_NONE),
           m_owner(owner), m_header(header) {
@@ -319,7 +322,8 @@ void CListViewEx::OnSize(wxSizeEvent&) {
     const wxSize size = GetClientSize();
     const int headerHeight = m_header->GetBestSize().y;
     m_header->SetSize(0, 0, size.x, headerHeight);
-    m_rows->SetSize(0, headerHeight, size.x, std::max(0, size.y - headerHeight));
+    m_rows->SetSize(0, headerHeight, std::max(kLeastRows, size.x),
+                    std::max(kLeastRows, size.y - headerHeight));
 }
 
 int CListViewEx::TotalWidth() const {
