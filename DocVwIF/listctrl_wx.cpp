@@ -238,6 +238,7 @@ void CListViewEx::RefreshRow(long row) {
 void CListViewEx::SetImageList(wxImageList* images, int which) {
     if (which == wxIMAGE_LIST_SMALL) {
         m_images = images;
+        m_graphicsImages.clear();
         if (images) {
             int w = 0, h = 0;
             images->GetSize(0, w, h);
@@ -404,9 +405,13 @@ void CListViewEx::PaintRows(wxDC& dc, const wxRect& update) {
             if (c == 0) {
                 margin = kLabelMargin;
                 const int image = OnGetItemImage(row);
-                if (m_images && image >= 0 && imageWidth > 0) {
-                    m_images->Draw(image, dc, cellLeft, y + (m_rowHeight - imageHeight) / 2,
-                                   wxIMAGELIST_DRAW_TRANSPARENT);
+                if (m_images && image >= 0 && image < m_images->GetImageCount() && imageWidth > 0) {
+                    const int iy = y + (m_rowHeight - imageHeight) / 2;
+                    if (gc)
+                        gc->DrawBitmap(GraphicsImage(*gc, image), cellLeft, iy, imageWidth,
+                                       imageHeight);
+                    else
+                        m_images->Draw(image, dc, cellLeft, iy, wxIMAGELIST_DRAW_TRANSPARENT);
                     cellLeft += imageWidth;
                     cellWidth -= imageWidth;
                 }
@@ -449,6 +454,17 @@ void CListViewEx::PaintRows(wxDC& dc, const wxRect& update) {
         if (focus && row == m_focused)
             wxRendererNative::Get().DrawFocusRect(m_rows, dc, rowRect);
     }
+}
+
+const wxGraphicsBitmap& CListViewEx::GraphicsImage(wxGraphicsContext& gc, int image) {
+    // The image list's pictures as the graphics context draws them, made once: converting a
+    // picture for every row costs more than drawing it.
+    if (m_graphicsImages.size() <= static_cast<size_t>(image))
+        m_graphicsImages.resize(static_cast<size_t>(image) + 1);
+    wxGraphicsBitmap& made = m_graphicsImages[static_cast<size_t>(image)];
+    if (made.IsNull())
+        made = gc.CreateBitmap(m_images->GetBitmap(image));
+    return made;
 }
 
 void CListViewEx::SendListEvent(wxEventType type, long item, int column, int key) {

@@ -15,6 +15,7 @@
 // focus.
 #pragma once
 
+#include <wx/graphics.h>
 #include <wx/headercol.h>
 #include <wx/listbase.h>
 #include <wx/window.h>
@@ -122,6 +123,7 @@ private:
     int TotalWidth() const;
     // Paints the rows of the update region of the rows' window on DC.
     void PaintRows(wxDC& dc, const wxRect& update);
+    const wxGraphicsBitmap& GraphicsImage(wxGraphicsContext& gc, int image);
     void SendListEvent(wxEventType type, long item, int column = -1, int key = 0);
     // Selection by mouse and keys.
     void ClickRow(long row, bool ctrl, bool shift);
@@ -139,6 +141,7 @@ private:
     long m_anchor = -1;
     int m_rowHeight = 20;
     wxImageList* m_images = nullptr;
+    std::vector<wxGraphicsBitmap> m_graphicsImages;
     wxColour m_textColour;
     wxColour m_textBackColour;
     std::unordered_map<const void*, std::vector<Cell>> m_widths;
