@@ -11,6 +11,7 @@
 #include <wx/settings.h>
 
 #include <algorithm>
+#include <map>
 
 namespace zorvik {
 
@@ -20,7 +21,33 @@ constexpr int kScrollStepX = 10;
 // The toolkit's scroll bars need some room even while the control is still tiny (before its
 // first layout); what lies beyond the control is clipped.
 constexpr int kLeastRows = 100;
+// What a character-by-character estimate of a width may miss (kerning, rounding).
+constexpr int kEstimateSlack = 2;
+
+// The widths of the characters of a font, measured when first needed, once in the program.
+CharWidthTable& CharWidthsOf(const wxFont& font) {
+    static std::map<wxString, CharWidthTable> tables;
+    auto [it, added] = tables.try_emplace(font.GetNativeFontInfoDesc());
+    if (added)
+        it->second.fill(-1);
+    return it->second;
+}
 } // namespace
+
+int EstimatedWidth(const wxString& text, CharWidthTable& table,
+                   const std::function<int(const wxString&)>& width) {
+    int sum = 0;
+    for (wxUniChar ch : text) {
+        const wxUint32 code = ch.GetValue();
+        if (code >= table.size())
+            return -1;
+        int& w = table[code];
+        if (w < 0)
+            w = width(wxString(ch));
+        sum += w;
+    }
+    return sum;
+}
 
 wxString ShortenToFit(const wxString& text, int room,
                       const std::function<int(const wxString&)>& width) {
@@ -370,6 +397,7 @@ void CListViewEx::PaintRows(wxDC& dc, const wxRect& update) {
         return dc.GetTextExtent(s).x;
     };
     const int rowWidth = std::max(TotalWidth() - xOffset, client.x);
+    CharWidthTable& charWidths = CharWidthsOf(font);
     bool highlightFont = false;
     if (gc)
         gc->SetFont(font, m_textColour);
@@ -424,8 +452,20 @@ void CListViewEx::PaintRows(wxDC& dc, const wxRect& update) {
                 continue;
             Cell local;
             Cell& cell = cache ? (*cache)[c] : local;
-            if (cell.width < 0)
-                cell.width = measure(text);
+            const CellAlign align = AlignOfFormat(col.format);
+            // A left-aligned text whose characters' widths add up to well within the room fits
+            // without measuring it; others are measured once.
+            const bool estimateWill = align == CellAlign::kLeft && !cell.exact;
+            if (cell.width < 0 ||
+                (!cell.exact && !(estimateWill && cell.width + kEstimateSlack <= room))) {
+                const int estimate = estimateWill ? EstimatedWidth(text, charWidths, measure) : -1;
+                if (estimate >= 0 && estimate + kEstimateSlack <= room) {
+                    cell.width = estimate;
+                } else {
+                    cell.width = measure(text);
+                    cell.exact = true;
+                }
+            }
             wxString shown = text;
             int shownWidth = cell.width;
             if (cell.width > room) {
@@ -438,8 +478,7 @@ void CListViewEx::PaintRows(wxDC& dc, const wxRect& update) {
                 shown = text.Left(static_cast<size_t>(std::max(0, cell.kept))) + kEllipsis;
                 shownWidth = cell.shownWidth;
             }
-            const int x =
-                AlignedTextX(cellLeft, cellWidth, margin, shownWidth, AlignOfFormat(col.format));
+            const int x = AlignedTextX(cellLeft, cellWidth, margin, shownWidth, align);
             const int ty = y + (m_rowHeight - charHeight) / 2;
             const bool clip = shownWidth > room;
             if (clip)

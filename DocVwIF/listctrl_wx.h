@@ -20,6 +20,7 @@
 #include <wx/listbase.h>
 #include <wx/window.h>
 
+#include <array>
 #include <functional>
 #include <unordered_map>
 #include <vector>
@@ -43,6 +44,11 @@ wxString ShortenToFit(const wxString& text, int room,
 // The left edge of a text TEXTWIDTH wide in a cell from LEFT, WIDTH wide, with MARGIN on each
 // side.
 int AlignedTextX(int left, int width, int margin, int textWidth, CellAlign align);
+// The sum of the widths of TEXT's characters (each measured by WIDTH once and kept in TABLE);
+// -1 for a text with a character beyond the table.
+using CharWidthTable = std::array<int, 256>;
+int EstimatedWidth(const wxString& text, CharWidthTable& table,
+                   const std::function<int(const wxString&)>& width);
 // The alignment of a list column format.
 CellAlign AlignOfFormat(wxListColumnFormat format);
 
@@ -107,7 +113,8 @@ private:
 
     // The cache of one cell: the text's width and, for a text too wide, how it was shortened.
     struct Cell {
-        int width = -1;
+        int width = -1; // exact, or an estimate that fits
+        bool exact = false;
         int room = -1;
         int shownWidth = 0;
         int kept = 0;

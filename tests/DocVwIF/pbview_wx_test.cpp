@@ -331,6 +331,21 @@ TEST(ListRows, ATextWiderThanItsRoomEndsWithThreeDotsAndFits) {
     }
 }
 
+TEST(ListRows, AnEstimateAddsTheCharactersWidthsMeasuringEachCharacterOnce) {
+    CharWidthTable table;
+    table.fill(-1);
+    int measured = 0;
+    auto width = [&](const wxString& s) {
+        ++measured;
+        return s == "W" ? 9 : 5;
+    };
+    EXPECT_EQ(EstimatedWidth("WaW", table, width), 23);
+    EXPECT_EQ(measured, 2); // "W" and "a"
+    EXPECT_EQ(EstimatedWidth("aWa", table, width), 19);
+    EXPECT_EQ(measured, 2);
+    EXPECT_EQ(EstimatedWidth(wxString::FromUTF8("a\u20ac"), table, width), -1); // the euro sign
+}
+
 TEST(ListRows, CellTextsKeepTheirMarginsAndAlignment) {
     struct Case {
         int margin;
