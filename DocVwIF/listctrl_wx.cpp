@@ -440,6 +440,14 @@ void CListViewEx::PaintRows(wxDC& dc, const wxRect& update) {
                                        imageHeight);
                     else
                         m_images->Draw(image, dc, cellLeft, iy, wxIMAGELIST_DRAW_TRANSPARENT);
+                    // A highlighted row's image is blended with the highlight colour while the
+                    // list has the focus.
+                    if (gc && selected && focus) {
+                        gc->SetPen(*wxTRANSPARENT_PEN);
+                        gc->SetBrush(wxBrush(
+                            wxColour(highlight.Red(), highlight.Green(), highlight.Blue(), 128)));
+                        gc->DrawRectangle(cellLeft, iy, imageWidth, imageHeight);
+                    }
                     cellLeft += imageWidth;
                     cellWidth -= imageWidth;
                 }
