@@ -460,6 +460,12 @@ void CListViewEx::PaintRows(wxDC& dc, const wxRect& update) {
                 continue;
             Cell local;
             Cell& cell = cache ? (*cache)[c] : local;
+            // The cache holds for the text it was made for (an entry's place in memory may be
+            // taken by another entry later).
+            if (cell.text != text) {
+                cell = Cell();
+                cell.text = text;
+            }
             const CellAlign align = AlignOfFormat(col.format);
             // A left-aligned text whose characters' widths add up to well within the room fits
             // without measuring it; others are measured once.

@@ -111,8 +111,10 @@ protected:
 private:
     friend class CListRows;
 
-    // The cache of one cell: the text's width and, for a text too wide, how it was shortened.
+    // The cache of one cell: the text it was made for, its width and, for a text too wide, how
+    // it was shortened.
     struct Cell {
+        wxString text;
         int width = -1; // exact, or an estimate that fits
         bool exact = false;
         int room = -1;
