@@ -8,6 +8,7 @@
 #include "Common/resources_wx.h"
 #include "Common/settings.h"
 #include "DocVwIF/entryfilter.h"
+#include "DocVwIF/listctrl_wx.h"
 #include "DocVwIF/zorvkdoc.h"
 
 #include <wx/listctrl.h>
@@ -24,20 +25,31 @@ namespace {
 constexpr uint32_t kDeleteCaption = 61396;
 constexpr uint32_t kDeleteQuestion = 61395;
 constexpr uint32_t kSearchHint = 61471;
+
+// Whether every entry of DOC comes before the next one by name.
+bool InStrictNameOrder(const CZorvikDoc& doc) {
+    for (int i = 0; i + 1 < doc.GetEntryCount(); ++i) {
+        if (doc.GetEntry(i)->CompareForSort(*doc.GetEntry(i + 1)) >= 0)
+            return false;
+    }
+    return true;
+}
 } // namespace
 
-// The report mode's virtual list: every cell is asked of the view when it is drawn.
-class CPBReportList : public wxListCtrl {
+// The report mode's list: every cell is asked of the view when it is drawn; a row's text widths
+// stay with its entry.
+class CPBReportList : public CListViewEx {
 public:
-    CPBReportList(CPBView* view)
-        : wxListCtrl(view, wxID_ANY, wxDefaultPosition, wxDefaultSize,
-                     wxLC_REPORT | wxLC_VIRTUAL | wxBORDER_THEME),
-          m_view(view) {}
+    CPBReportList(CPBView* view) : CListViewEx(view), m_view(view) {}
 
     wxString OnGetItemText(long item, long column) const override {
         return m_view->GetCellText(static_cast<int>(item), static_cast<int>(column));
     }
     int OnGetItemImage(long) const override { return 0; }
+    const void* OnGetItemKey(long item) const override {
+        const CZorvikDoc* doc = m_view->GetDocument();
+        return doc ? doc->GetEntry(m_view->IndexOfRow(static_cast<int>(item))) : nullptr;
+    }
 
 private:
     CPBView* m_view;
@@ -128,7 +140,13 @@ void CPBView::BindCommands() {
     BindListKeys(m_report);
 }
 
-void CPBView::BindListKeys(wxListCtrl* list) {
+template <class F> decltype(auto) CPBView::WithList(F f) const {
+    if (m_mode == kModeReport || !m_names)
+        return f(m_report);
+    return f(m_names);
+}
+
+void CPBView::BindListKeys(wxWindow* list) {
     // Enter and a double click edit; Insert adds, Delete deletes the selected entries. The
     // arrow, page and Home / End keys move the selection as the control does.
     list->Bind(wxEVT_LIST_ITEM_ACTIVATED, [this](wxListEvent&) { EditSelected(); });
@@ -165,6 +183,9 @@ void CPBView::OnUpdate(CView*, uint32_t hint, void* hintObject) {
         return;
     if (hint == kHintSortReset)
         ResetSort();
+    // A reorder keeps every entry as it is; any other change may change what a row shows.
+    if (hint != kHintEntriesReordered)
+        m_report->ForgetTextWidths();
     std::vector<int> selected;
     if (hint == kHintEntryAdded || hint == kHintEntryRemoved) {
         const int at = hintObject ? *static_cast<const int*>(hintObject) : -1;
@@ -189,8 +210,13 @@ int CPBView::Refill(bool reset) {
     if (reset) {
         ResetSort();
         if (doc) {
-            // The name sort announces the new order itself.
-            doc->SortEntries(0, true);
+            // The name sort announces the new order itself. Entries already in strict name
+            // order (as a load leaves them) would come out of it as they are: the views get the
+            // same notice without the sort.
+            if (InStrictNameOrder(*doc))
+                doc->UpdateAllViews(nullptr, kHintEntriesReordered);
+            else
+                doc->SortEntries(0, true);
             return GetRowCount();
         }
     }
@@ -226,70 +252,79 @@ wxString CPBView::GetCellText(int row, int column) const {
     return entry ? FromCp1252(entry->GetField(column)) : wxString();
 }
 
-wxListCtrl* CPBView::GetList() const {
-    if (m_mode == kModeReport || !m_names)
-        return m_report;
-    return m_names;
+wxWindow* CPBView::GetList() const {
+    return WithList([](wxWindow* list) { return list; });
+}
+
+CListViewEx* CPBView::GetReport() const {
+    return m_report;
 }
 
 std::vector<int> CPBView::GetSelectedIndexes() const {
     std::vector<int> out;
-    wxListCtrl* list = GetList();
-    if (!list)
+    if (!m_report)
         return out;
-    for (long row = list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); row != -1;
-         row = list->GetNextItem(row, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED)) {
-        const int index = IndexOfRow(static_cast<int>(row));
-        if (index >= 0)
-            out.push_back(index);
-    }
+    WithList([&](auto* list) {
+        for (long row = list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); row != -1;
+             row = list->GetNextItem(row, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED)) {
+            const int index = IndexOfRow(static_cast<int>(row));
+            if (index >= 0)
+                out.push_back(index);
+        }
+    });
     return out;
 }
 
 int CPBView::GetFirstSelected() const {
-    wxListCtrl* list = GetList();
-    if (!list)
+    if (!m_report)
         return -1;
-    return IndexOfRow(
-        static_cast<int>(list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED)));
+    return WithList([this](auto* list) {
+        return IndexOfRow(
+            static_cast<int>(list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED)));
+    });
 }
 
 void CPBView::SelectIndex(int index) {
-    wxListCtrl* list = GetList();
     const long row = index < 0 ? -1 : RowOfIndex(index);
     if (index >= 0 && row < 0)
         return;
-    const long states = wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED;
-    if (list->GetItemCount() == 0)
-        return;
-    if (row < 0) {
-        list->SetItemState(-1, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
-        return;
-    }
-    list->SetItemState(row, states, states);
-    list->EnsureVisible(row);
+    WithList([row](auto* list) {
+        const long states = wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED;
+        if (list->GetItemCount() == 0)
+            return;
+        if (row < 0) {
+            list->SetItemState(-1, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+            return;
+        }
+        list->SetItemState(row, states, states);
+        list->EnsureVisible(row);
+    });
 }
 
 void CPBView::DeselectFirst() {
-    wxListCtrl* list = GetList();
-    const long row = list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
-    if (row >= 0)
-        list->SetItemState(row, 0, wxLIST_STATE_SELECTED);
+    WithList([](auto* list) {
+        const long row = list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
+        if (row >= 0)
+            list->SetItemState(row, 0, wxLIST_STATE_SELECTED);
+    });
 }
 
 void CPBView::DeselectAll() {
-    if (GetList()->GetSelectedItemCount() > 0)
-        GetList()->SetItemState(-1, 0, wxLIST_STATE_SELECTED);
+    WithList([](auto* list) {
+        if (list->GetSelectedItemCount() > 0)
+            list->SetItemState(-1, 0, wxLIST_STATE_SELECTED);
+    });
 }
 
 void CPBView::ApplySelection(const std::vector<int>& indexes) {
     DeselectAll();
-    wxListCtrl* list = GetList();
-    for (int index : indexes) {
-        const int row = RowOfIndex(index);
-        if (row >= 0)
-            list->SetItemState(row, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
-    }
+    WithList([&](auto* list) {
+        for (int index : indexes) {
+            const int row = RowOfIndex(index);
+            if (row >= 0)
+                list->SetItemState(row, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+        }
+    });
 }
 
 void CPBView::SetMode(Mode mode) {

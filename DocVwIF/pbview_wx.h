@@ -4,10 +4,11 @@
 // entry commands. The document owns the entries; the view only shows them and follows the
 // document's update notices, so every view of a document shows the same state.
 //
-// Report mode is a virtual list control (rows drawn from the document on demand), so a large
-// phonebook shows at once. wx allows a virtual control only in report mode; the list and
-// large-icon modes show the names in a second, ordinary list control that is filled when one of
-// those modes is chosen and again when the entries change while it is shown.
+// Report mode is the view's own virtual list control (CListViewEx: rows drawn from the document
+// on demand, only those in view, with the text widths kept per entry), so a large phonebook
+// shows at once and a sort redraws one screen of rows. The list and large-icon modes show the
+// names in a second, ordinary wx list control that is filled when one of those modes is chosen
+// and again when the entries change while it is shown.
 #pragma once
 
 #include "DocVwIF/pbsort.h"
@@ -21,11 +22,12 @@
 #include <vector>
 
 class wxListCtrl;
-class wxListEvent;
 class wxSearchCtrl;
+class wxWindow;
 
 namespace zorvik {
 
+class CListViewEx;
 class CPBReportList;
 class CZorvikDoc;
 
@@ -84,8 +86,11 @@ public:
 
     Mode GetMode() const { return m_mode; }
     void SetMode(Mode mode);
-    // The control that shows the rows in the current mode.
-    wxListCtrl* GetList() const;
+    // The control that shows the rows in the current mode; the report list; the list of names of
+    // the list and large-icon modes (null until one of them was chosen).
+    wxWindow* GetList() const;
+    CListViewEx* GetReport() const;
+    wxListCtrl* GetNameList() const { return m_names; }
     wxSearchCtrl* GetSearchBox() const { return m_search; }
 
     // The entry commands.
@@ -99,7 +104,9 @@ protected:
 
 private:
     void BindCommands();
-    void BindListKeys(wxListCtrl* list);
+    void BindListKeys(wxWindow* list);
+    // Calls F with the control of the current mode (both have the same row calls).
+    template <class F> decltype(auto) WithList(F f) const;
     void OnSearchText();
     // Takes the rows from the document again (after a change or a new search) and selects the
     // entries SELECTED afterwards.

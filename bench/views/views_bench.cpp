@@ -15,6 +15,7 @@
 #include "DocVwIF/doctmpl.h"
 #include "DocVwIF/docusers.h"
 #include "DocVwIF/famdoc.h"
+#include "DocVwIF/listctrl_wx.h"
 #include "DocVwIF/pbframe_wx.h"
 #include "DocVwIF/pbview_wx.h"
 #include "Entries/collate.h"
@@ -67,15 +68,13 @@ template <class Done> bool PumpUntil(Done done) {
     return true;
 }
 
-// Marks the list of VIEW as not drawn; its next paint sets DRAWN.
+// Marks the list of VIEW as not drawn; the next paint of its rows sets DRAWN.
 void WatchPaint(CPBView* view, bool& drawn) {
     drawn = false;
-    for (wxWindow* child : view->GetList()->GetChildren()) {
-        child->Bind(wxEVT_PAINT, [&drawn](wxPaintEvent& e) {
-            drawn = true;
-            e.Skip();
-        });
-    }
+    view->GetReport()->GetRowsWindow()->Bind(wxEVT_PAINT, [&drawn](wxPaintEvent& e) {
+        drawn = true;
+        e.Skip();
+    });
 }
 
 // Closes every phonebook window and lets the closed windows go.
@@ -113,7 +112,7 @@ void BM_WindowOpen(benchmark::State& state) {
         }
         CPBView* view = ViewOf(doc);
         WatchPaint(view, drawn);
-        view->GetList()->Update();
+        view->GetReport()->GetRowsWindow()->Update();
         if (!PumpUntil([&] { return drawn; })) {
             state.SkipWithError("the list was not drawn");
             break;
@@ -144,7 +143,7 @@ void BM_WindowSort(benchmark::State& state) {
         return;
     }
     CPBView* view = ViewOf(doc);
-    wxListCtrl* list = view->GetList();
+    CListViewEx* list = view->GetReport();
     bool drawn = false;
     WatchPaint(view, drawn);
     PumpUntil([&] { return drawn; });
@@ -154,7 +153,7 @@ void BM_WindowSort(benchmark::State& state) {
         click.SetEventObject(list);
         click.m_col = 1;
         list->GetEventHandler()->ProcessEvent(click);
-        list->Update();
+        list->GetRowsWindow()->Update();
         if (!PumpUntil([&] { return drawn; })) {
             state.SkipWithError("the list was not redrawn");
             break;

@@ -112,7 +112,7 @@ TEST_F(EntryDialog, NewEntryIsStoredInNameOrderAndSelected) {
     EXPECT_EQ(doc->GetEntry(1)->GetField(1), "0301");
     EXPECT_TRUE(doc->IsModified());
     EXPECT_EQ(view->GetSelectedIndexes(), std::vector<int>{1});
-    EXPECT_EQ(view->GetList()->GetItemText(1, 1), "0301");
+    EXPECT_EQ(view->GetReport()->GetItemText(1, 1), "0301");
 }
 
 TEST_F(EntryDialog, ACancelledNewEntrySelectsEveryRow) {

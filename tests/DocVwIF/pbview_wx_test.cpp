@@ -1,10 +1,12 @@
 // The phonebook windows through their real controls: the frame and its view, column sorting,
-// the view modes, deleting selected rows and the search box.
+// the view modes, deleting selected rows, the search box, and the report list's own rules
+// (shortening a cell's text, the margins and alignment, selection by mouse and keys).
 #include "DocVwIF/lumetradoc.h"
 #include "Entries/lumetraentry.h"
 #include "tests/DocVwIF/viewfixture_wx.h"
 
 #include <wx/checkbox.h>
+#include <wx/headerctrl.h>
 #include <wx/srchctrl.h>
 
 #include <cstring>
@@ -19,7 +21,7 @@ TEST_F(PhonebookWindow, ShowsTheEntriesAndClosingTheLastWindowClosesTheDocument)
     ASSERT_NE(doc, nullptr);
     CPBView* view = ViewOf(doc);
     ASSERT_NE(view, nullptr);
-    wxListCtrl* list = view->GetList();
+    CListViewEx* list = view->GetReport();
     ASSERT_EQ(list->GetItemCount(), 4);
     ASSERT_EQ(list->GetColumnCount(), 5);
     for (int c = 0; c < 5; ++c) {
@@ -50,7 +52,7 @@ TEST_F(PhonebookWindow, ColumnClicksSortInTheirDirectionsWithoutMarkingTheDocume
     CZorvikDoc* doc = ShowNew(Brisca(), {"Bravo", "Alpha", "Charlie"});
     ASSERT_NE(doc, nullptr);
     CPBView* view = ViewOf(doc);
-    wxListCtrl* list = view->GetList();
+    CListViewEx* list = view->GetReport();
     auto click = [&](int column) {
         wxListEvent e(wxEVT_LIST_COL_CLICK, list->GetId());
         e.SetEventObject(list);
@@ -106,10 +108,19 @@ TEST_F(PhonebookWindow, ModesSwitchWithTheirCheckMarksAndKeepTheSelection) {
         EXPECT_EQ(view->GetMode(), c.mode);
         for (uint32_t other : {ID_VIEW_LIST, ID_VIEW_LARGEICON, ID_VIEW_DETAILS})
             EXPECT_EQ(UpdateState(other).second, other == c.command) << other;
-        wxListCtrl* list = view->GetList();
-        EXPECT_TRUE(list->IsShown());
-        EXPECT_EQ(list->GetItemCount(), 3);
-        EXPECT_EQ(list->GetItemText(1), "Berta");
+        // The mode's control: the report list, or the list of names.
+        auto shows = [](auto* list) {
+            EXPECT_TRUE(list->IsShown());
+            EXPECT_EQ(list->GetItemCount(), 3);
+            EXPECT_EQ(list->GetItemText(1), "Berta");
+        };
+        if (c.mode == CPBView::kModeReport)
+            shows(view->GetReport());
+        else
+            shows(view->GetNameList());
+        EXPECT_EQ(view->GetList(), c.mode == CPBView::kModeReport
+                                       ? static_cast<wxWindow*>(view->GetReport())
+                                       : static_cast<wxWindow*>(view->GetNameList()));
         EXPECT_EQ(view->GetSelectedIndexes(), std::vector<int>{1});
         EXPECT_TRUE(UpdateState(ID_EDIT_ENTRY).first);
     }
@@ -131,8 +142,8 @@ TEST_F(PhonebookWindow, DeletesThreeSelectedRowsAfterOneQuestion) {
     EXPECT_EQ(script.shown, std::vector<wxString>{"156"});
     EXPECT_EQ(ui.confirmations, 1);
     EXPECT_EQ(Names(*doc), (std::vector<std::string>{"A2", "A5"}));
-    EXPECT_EQ(view->GetList()->GetItemCount(), 2);
-    EXPECT_EQ(view->GetList()->GetItemText(1), "A5");
+    EXPECT_EQ(view->GetReport()->GetItemCount(), 2);
+    EXPECT_EQ(view->GetReport()->GetItemText(1), "A5");
     EXPECT_TRUE(doc->IsModified());
     EXPECT_EQ(g_setEntryDeleteWithoutQuery->ReadNumber(), 0);
 
@@ -147,7 +158,7 @@ TEST_F(PhonebookWindow, SearchBoxFiltersByNameOrNumberAndClearingShowsAll) {
     ASSERT_NE(doc, nullptr);
     CPBView* view = ViewOf(doc);
     wxSearchCtrl* search = view->GetSearchBox();
-    wxListCtrl* list = view->GetList();
+    CListViewEx* list = view->GetReport();
     struct Case {
         const char* text;
         std::vector<std::string> rows;
@@ -187,7 +198,7 @@ TEST_F(PhonebookWindow, LumetraHeadingsComeFromTheTitleEntryWithDefaultsForEmpty
     titles.ToDevice(&doc->GetCharset());
     doc->SetTitles(titles);
     ASSERT_TRUE(ShowFamilyDocument(doc, Lumetra()));
-    wxListCtrl* list = ViewOf(doc)->GetList();
+    CListViewEx* list = ViewOf(doc)->GetReport();
     ASSERT_EQ(list->GetColumnCount(), 8);
     auto heading = [&](int c) {
         wxListItem column;
@@ -207,7 +218,7 @@ TEST_F(PhonebookWindow, KeysMoveTheSelectionAndDeleteAsksFirst) {
     CZorvikDoc* doc = ShowNew(Brisca(), {"K1", "K2", "K3"});
     ASSERT_NE(doc, nullptr);
     CPBView* view = ViewOf(doc);
-    wxListCtrl* list = view->GetList();
+    CListViewEx* list = view->GetReport();
     view->SelectIndex(0);
     // The rows of the list are its child window that takes the keyboard (not the header).
     wxWindow* focus = nullptr;
@@ -253,7 +264,7 @@ TEST_F(PhonebookWindow, TwoWindowsOfOneDocumentShowTheSameStateAndTheLastCloseEn
     SelectRows(second, {3});
     SelectRows(first, {1});
     first->DeleteAll(); // no question
-    EXPECT_EQ(second->GetList()->GetItemCount(), 0);
+    EXPECT_EQ(second->GetReport()->GetItemCount(), 0);
     EXPECT_TRUE(second->GetSelectedIndexes().empty());
 
     // A window closed while another shows the document leaves the document open. (The question
@@ -276,14 +287,14 @@ TEST_F(PhonebookWindow, ASecondViewFollowsAddedAndRemovedEntriesWithItsSelection
     a->ToPc();
     a->SetField(0, "A");
     doc->AddEntry(std::move(a), 1, true);
-    EXPECT_EQ(other->GetList()->GetItemCount(), 4);
+    EXPECT_EQ(other->GetReport()->GetItemCount(), 4);
     EXPECT_EQ(other->GetSelectedIndexes(), std::vector<int>{2});
-    EXPECT_EQ(ToCp1252(other->GetList()->GetItemText(2)), "D");
+    EXPECT_EQ(ToCp1252(other->GetReport()->GetItemText(2)), "D");
     doc->RemoveEntry(0);
     EXPECT_EQ(other->GetSelectedIndexes(), std::vector<int>{1});
     doc->RemoveEntry(1);
     EXPECT_TRUE(other->GetSelectedIndexes().empty());
-    EXPECT_EQ(other->GetList()->GetItemCount(), 2);
+    EXPECT_EQ(other->GetReport()->GetItemCount(), 2);
 }
 
 TEST_F(PhonebookWindow, TheSelectionOfTheLastRowMovesUpWhenAnEarlierEntryGoes) {
@@ -294,7 +305,155 @@ TEST_F(PhonebookWindow, TheSelectionOfTheLastRowMovesUpWhenAnEarlierEntryGoes) {
     SelectRows(other, {3});
     doc->RemoveEntry(0);
     EXPECT_EQ(other->GetSelectedIndexes(), std::vector<int>{2});
-    EXPECT_EQ(ToCp1252(other->GetList()->GetItemText(2)), "L4");
+    EXPECT_EQ(ToCp1252(other->GetReport()->GetItemText(2)), "L4");
+}
+
+// A text is measured as 5 pixels a character.
+int FiveEach(const wxString& s) {
+    return 5 * static_cast<int>(s.length());
+}
+
+TEST(ListRows, ATextWiderThanItsRoomEndsWithThreeDotsAndFits) {
+    struct Case {
+        const char* text;
+        int room;
+        const char* shown;
+    };
+    for (const Case& c :
+         {Case{"Alpha", 25, "Alpha"}, Case{"Alpha", 24, "A..."}, Case{"Alphabet", 30, "Alp..."},
+          Case{"Alphabet", 39, "Alph..."}, Case{"Alphabet", 15, "..."}, Case{"Alphabet", 4, "..."},
+          Case{"", 0, ""}}) {
+        const wxString shown = ShortenToFit(c.text, c.room, FiveEach);
+        EXPECT_EQ(shown, c.shown) << c.text << " in " << c.room;
+        if (shown != "...") { // only the dots alone may stick out
+            EXPECT_LE(FiveEach(shown), c.room);
+        }
+    }
+}
+
+TEST(ListRows, AnEstimateAddsTheCharactersWidthsMeasuringEachCharacterOnce) {
+    CharWidthTable table;
+    table.fill(-1);
+    int measured = 0;
+    auto width = [&](const wxString& s) {
+        ++measured;
+        return s == "W" ? 9 : 5;
+    };
+    EXPECT_EQ(EstimatedWidth("WaW", table, width), 23);
+    EXPECT_EQ(measured, 2); // "W" and "a"
+    EXPECT_EQ(EstimatedWidth("aWa", table, width), 19);
+    EXPECT_EQ(measured, 2);
+    EXPECT_EQ(EstimatedWidth(wxString::FromUTF8("a\u20ac"), table, width), -1); // the euro sign
+}
+
+TEST(ListRows, CellTextsKeepTheirMarginsAndAlignment) {
+    struct Case {
+        int margin;
+        CellAlign align;
+        int x;
+    };
+    // A cell from 100, 110 wide, a text 40 wide.
+    for (const Case& c :
+         {Case{kLabelMargin, CellAlign::kLeft, 102}, Case{kSubitemMargin, CellAlign::kLeft, 106},
+          Case{kSubitemMargin, CellAlign::kRight, 164}, Case{kLabelMargin, CellAlign::kRight, 168},
+          Case{kSubitemMargin, CellAlign::kCentre, 135}})
+        EXPECT_EQ(AlignedTextX(100, 110, c.margin, 40, c.align), c.x) << c.margin;
+    EXPECT_EQ(kLabelMargin, 2);
+    EXPECT_EQ(kSubitemMargin, 6);
+    EXPECT_EQ(AlignOfFormat(wxLIST_FORMAT_LEFT), CellAlign::kLeft);
+    EXPECT_EQ(AlignOfFormat(wxLIST_FORMAT_RIGHT), CellAlign::kRight);
+    EXPECT_EQ(AlignOfFormat(wxLIST_FORMAT_CENTRE), CellAlign::kCentre);
+}
+
+TEST_F(PhonebookWindow, ShiftAndCtrlWithKeysAndClicksSelectSeveralRows) {
+    CZorvikDoc* doc = ShowNew(Brisca(), {"S1", "S2", "S3", "S4", "S5"});
+    ASSERT_NE(doc, nullptr);
+    CPBView* view = ViewOf(doc);
+    CListViewEx* list = view->GetReport();
+    wxWindow* rows = list->GetRowsWindow();
+    rows->SetFocus();
+    view->SelectIndex(1);
+    auto press = [rows](int code, bool shift, bool ctrl) {
+        wxKeyEvent down(wxEVT_KEY_DOWN);
+        down.m_keyCode = code;
+        down.SetShiftDown(shift);
+        down.SetControlDown(ctrl);
+        down.SetEventObject(rows);
+        rows->GetEventHandler()->ProcessEvent(down);
+    };
+    auto click = [&](int row, bool shift, bool ctrl) {
+        wxMouseEvent e(wxEVT_LEFT_DOWN);
+        e.m_x = 20;
+        e.m_y = row * list->GetRowHeight() + list->GetRowHeight() / 2;
+        e.SetShiftDown(shift);
+        e.SetControlDown(ctrl);
+        e.SetEventObject(rows);
+        rows->GetEventHandler()->ProcessEvent(e);
+    };
+    using Rows = std::vector<int>;
+    press(WXK_DOWN, true, false); // shift: from the anchor 1 to 2
+    press(WXK_DOWN, true, false);
+    EXPECT_EQ(view->GetSelectedIndexes(), (Rows{1, 2, 3}));
+    EXPECT_EQ(list->GetFocusedItem(), 3);
+    press(WXK_UP, false, true); // ctrl: the focus moves alone
+    EXPECT_EQ(list->GetFocusedItem(), 2);
+    EXPECT_EQ(view->GetSelectedIndexes(), (Rows{1, 2, 3}));
+    press(WXK_SPACE, false, true); // ctrl+space toggles the focused row
+    EXPECT_EQ(view->GetSelectedIndexes(), (Rows{1, 3}));
+    press(WXK_HOME, false, false); // a plain key selects one row
+    EXPECT_EQ(view->GetSelectedIndexes(), (Rows{0}));
+
+    click(2, false, false);
+    EXPECT_EQ(view->GetSelectedIndexes(), (Rows{2}));
+    click(4, false, true); // ctrl adds
+    EXPECT_EQ(view->GetSelectedIndexes(), (Rows{2, 4}));
+    click(2, false, true); // and takes away
+    EXPECT_EQ(view->GetSelectedIndexes(), (Rows{4}));
+    click(0, true, false); // shift: from the last clicked row (2) to this one, alone
+    EXPECT_EQ(view->GetSelectedIndexes(), (Rows{0, 1, 2}));
+    click(4, true, true); // ctrl+shift adds the range from there
+    EXPECT_EQ(view->GetSelectedIndexes(), (Rows{0, 1, 2, 3, 4}));
+    click(7, false, false); // below the last row: nothing selected
+    EXPECT_TRUE(view->GetSelectedIndexes().empty());
+
+    // Enter edits the focused row's entry (the dialog is cancelled), a double click too.
+    view->SelectIndex(3);
+    press(WXK_RETURN, false, false);
+    wxMouseEvent twice(wxEVT_LEFT_DCLICK);
+    twice.m_y = list->GetRowHeight() / 2;
+    twice.SetEventObject(rows);
+    rows->GetEventHandler()->ProcessEvent(twice);
+    EXPECT_EQ(script.shown, (std::vector<wxString>{"106", "106"}));
+    EXPECT_FALSE(doc->IsModified());
+}
+
+TEST_F(PhonebookWindow, TheHeaderSortsByAClickAndSetsTheColumnWidths) {
+    CZorvikDoc* doc = ShowNew(Brisca(), {"H1", "H2", "H3"});
+    ASSERT_NE(doc, nullptr);
+    CPBView* view = ViewOf(doc);
+    CListViewEx* list = view->GetReport();
+    wxHeaderCtrl* header = nullptr;
+    for (wxWindow* child : list->GetChildren())
+        if (auto* h = dynamic_cast<wxHeaderCtrl*>(child))
+            header = h;
+    ASSERT_NE(header, nullptr);
+    ASSERT_EQ(header->GetColumnCount(), 5u);
+    EXPECT_EQ(list->GetColumnWidth(2), 110);
+
+    wxHeaderCtrlEvent click(wxEVT_HEADER_CLICK, header->GetId());
+    click.SetEventObject(header);
+    click.SetColumn(1);
+    header->GetEventHandler()->ProcessEvent(click);
+    EXPECT_EQ(view->SortState().GetSortColumn(), 1);
+    EXPECT_EQ(list->GetItemText(0, 1), "300"); // descending first
+
+    wxHeaderCtrlEvent resize(wxEVT_HEADER_END_RESIZE, header->GetId());
+    resize.SetEventObject(header);
+    resize.SetColumn(2);
+    resize.SetWidth(64);
+    header->GetEventHandler()->ProcessEvent(resize);
+    EXPECT_EQ(list->GetColumnWidth(2), 64);
+    EXPECT_EQ(list->GetColumnWidth(1), 110);
 }
 
 } // namespace

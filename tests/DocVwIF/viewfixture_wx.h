@@ -13,6 +13,7 @@
 #include "DocVwIF/doctmpl.h"
 #include "DocVwIF/docusers.h"
 #include "DocVwIF/famdoc.h"
+#include "DocVwIF/listctrl_wx.h"
 #include "DocVwIF/pbframe_wx.h"
 #include "DocVwIF/pbview_wx.h"
 #include "DocVwIF/zorvkdoc.h"
@@ -183,7 +184,7 @@ protected:
     }
     static void SelectRows(CPBView* view, const std::vector<long>& rows) {
         for (long r : rows)
-            view->GetList()->SetItemState(r, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+            view->GetReport()->SetItemState(r, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
     }
 
     RecordingWxInterface ui;
