@@ -35,12 +35,14 @@ check-format:
 	bash tools/checks/check-format.sh
 
 check-release: build
-	cd $(BUILD) && xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j$(JOBS)
+	@# -noreset: Xvfb would otherwise reset whenever its last client leaves, and a window test
+	@# that connects during the reset cannot open the display.
+	cd $(BUILD) && xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ctest --output-on-failure -j$(JOBS)
 	@# Each benchmark builds and runs once, briefly; its figures are not judged here. The
 	@# window benchmark needs a display, so every one runs under Xvfb.
 	@for b in $(BUILD)/bin/bench_* $(BUILD)/bin/*_bench; do \
 		[ -x "$$b" ] || continue; echo "benchmark smoke run: $$b"; \
-		xvfb-run -a -s "-screen 0 1280x1024x24" "$$b" --benchmark_min_time=0.01 > /dev/null \
+		xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$$b" --benchmark_min_time=0.01 > /dev/null \
 			|| exit 1; \
 	done
 
