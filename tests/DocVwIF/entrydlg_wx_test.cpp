@@ -10,8 +10,8 @@ namespace {
 
 using EntryDialog = ViewTest;
 
-CEntryEditDlg* AsEntryDialog(wxDialog* dlg) {
-    auto* entry = dynamic_cast<CEntryEditDlg*>(dlg);
+CEntryEditDlg* AsEntryDialog(wxDialog& dlg) {
+    auto* entry = dynamic_cast<CEntryEditDlg*>(&dlg);
     EXPECT_NE(entry, nullptr);
     return entry;
 }
@@ -23,12 +23,12 @@ TEST_F(EntryDialog, OkWithoutAChangeLeavesTheDocumentUnmodified) {
     SelectRows(view, {1});
     wxString shownName;
     bool previous = false, next = false;
-    script.actions.push_back([&](wxDialog* dlg) {
+    script.OnAny([&](wxDialog& dlg) {
         CEntryEditDlg* entry = AsEntryDialog(dlg);
         shownName = entry->FieldControl(0)->GetValue();
-        previous = dlg->FindWindow(IDC_ENTRY_PREVIOUS)->IsEnabled();
-        next = dlg->FindWindow(IDC_ENTRY_NEXT)->IsEnabled();
-        Press(dlg, wxID_OK);
+        previous = dlg.FindWindow(IDC_ENTRY_PREVIOUS)->IsEnabled();
+        next = dlg.FindWindow(IDC_ENTRY_NEXT)->IsEnabled();
+        PressButton(dlg, wxID_OK);
         return -1;
     });
     Command(ID_EDIT_ENTRY);
@@ -45,13 +45,13 @@ TEST_F(EntryDialog, RenamingToAnExistingNameIsRefusedWith61282) {
     CZorvikDoc* doc = ShowNew(Brisca(), {"Anton", "Berta", "Caesar"});
     ASSERT_NE(doc, nullptr);
     SelectRows(ViewOf(doc), {2});
-    script.actions.push_back([&](wxDialog* dlg) {
+    script.OnAny([&](wxDialog& dlg) {
         AsEntryDialog(dlg)->FieldControl(0)->SetValue("Anton");
-        Press(dlg, wxID_OK); // the message comes; the dialog stays open
-        EXPECT_TRUE(dlg->IsModal());
+        PressButton(dlg, wxID_OK); // the message comes; the dialog stays open
+        EXPECT_TRUE(dlg.IsModal());
         return wxID_CANCEL;
     });
-    script.actions.push_back([](wxDialog*) { return wxID_OK; }); // the message box
+    script.Message(kMsgEntryDuplicate, wxID_OK);
     Command(ID_EDIT_ENTRY);
     ASSERT_EQ(script.shown.size(), 2u);
     EXPECT_EQ(script.shown[0], "106");
@@ -64,7 +64,7 @@ TEST_F(EntryDialog, RenamingToAnExistingNameIsRefusedWith61282) {
 TEST_F(EntryDialog, A25thCharacterInAnyLumetraFieldIsUndone) {
     CZorvikDoc* doc = ShowNew(Lumetra(), {"Anton"});
     ASSERT_NE(doc, nullptr);
-    script.actions.push_back([&](wxDialog* dlg) {
+    script.OnAny([&](wxDialog& dlg) {
         CEntryEditDlg* entry = AsEntryDialog(dlg);
         for (int field = 0; field < 8; ++field) {
             wxTextCtrl* text = entry->FieldControl(field);
@@ -98,13 +98,13 @@ TEST_F(EntryDialog, NewEntryIsStoredInNameOrderAndSelected) {
     CZorvikDoc* doc = ShowNew(Brisca(), {"Anton", "Caesar"});
     ASSERT_NE(doc, nullptr);
     CPBView* view = ViewOf(doc);
-    script.actions.push_back([&](wxDialog* dlg) {
+    script.OnAny([&](wxDialog& dlg) {
         CEntryEditDlg* entry = AsEntryDialog(dlg);
-        EXPECT_FALSE(dlg->FindWindow(IDC_ENTRY_PREVIOUS)->IsEnabled());
-        EXPECT_FALSE(dlg->FindWindow(IDC_ENTRY_NEXT)->IsEnabled());
+        EXPECT_FALSE(dlg.FindWindow(IDC_ENTRY_PREVIOUS)->IsEnabled());
+        EXPECT_FALSE(dlg.FindWindow(IDC_ENTRY_NEXT)->IsEnabled());
         entry->FieldControl(0)->SetValue("Berta");
         entry->FieldControl(1)->SetValue("0301");
-        Press(dlg, wxID_OK);
+        PressButton(dlg, wxID_OK);
         return -1;
     });
     Command(ID_NEW_ENTRY);
@@ -118,7 +118,7 @@ TEST_F(EntryDialog, NewEntryIsStoredInNameOrderAndSelected) {
 TEST_F(EntryDialog, ACancelledNewEntrySelectsEveryRow) {
     CZorvikDoc* doc = ShowNew(Brisca(), {"Anton", "Berta"});
     ASSERT_NE(doc, nullptr);
-    script.actions.push_back([](wxDialog*) { return wxID_CANCEL; });
+    script.OnAny([](wxDialog&) { return wxID_CANCEL; });
     Command(ID_NEW_ENTRY);
     EXPECT_EQ(doc->GetEntryCount(), 2);
     EXPECT_EQ(ViewOf(doc)->GetSelectedIndexes(), (std::vector<int>{0, 1}));
@@ -130,15 +130,15 @@ TEST_F(EntryDialog, NextStoresTheChangeAndLoadsTheFollowingEntry) {
     ASSERT_NE(doc, nullptr);
     SelectRows(ViewOf(doc), {0});
     std::vector<wxString> names;
-    script.actions.push_back([&](wxDialog* dlg) {
+    script.OnAny([&](wxDialog& dlg) {
         CEntryEditDlg* entry = AsEntryDialog(dlg);
         entry->FieldControl(2)->SetValue("room 4");
-        Press(dlg, IDC_ENTRY_NEXT);
+        PressButton(dlg, IDC_ENTRY_NEXT);
         names.push_back(entry->FieldControl(0)->GetValue());
-        Press(dlg, IDC_ENTRY_NEXT);
+        PressButton(dlg, IDC_ENTRY_NEXT);
         names.push_back(entry->FieldControl(0)->GetValue());
-        EXPECT_FALSE(dlg->FindWindow(IDC_ENTRY_NEXT)->IsEnabled());
-        EXPECT_TRUE(dlg->FindWindow(IDC_ENTRY_PREVIOUS)->IsEnabled());
+        EXPECT_FALSE(dlg.FindWindow(IDC_ENTRY_NEXT)->IsEnabled());
+        EXPECT_TRUE(dlg.FindWindow(IDC_ENTRY_PREVIOUS)->IsEnabled());
         return wxID_CANCEL;
     });
     Command(ID_EDIT_ENTRY);

@@ -131,11 +131,11 @@ TEST_F(PhonebookWindow, DeletesThreeSelectedRowsAfterOneQuestion) {
     ASSERT_NE(doc, nullptr);
     CPBView* view = ViewOf(doc);
     SelectRows(view, {0, 2, 3});
-    script.actions.push_back([](wxDialog* dlg) {
-        auto* box = dynamic_cast<wxCheckBox*>(dlg->FindWindow(1102));
+    script.OnAny([](wxDialog& dlg) {
+        auto* box = dynamic_cast<wxCheckBox*>(dlg.FindWindow(1102));
         EXPECT_NE(box, nullptr);
-        EXPECT_NE(dlg->FindWindow(1018), nullptr);
-        EXPECT_EQ(dlg->GetTitle(), ResString(61396));
+        EXPECT_NE(dlg.FindWindow(1018), nullptr);
+        EXPECT_EQ(dlg.GetTitle(), ResString(61396));
         return wxID_OK;
     });
     Command(ID_DELETE_ENTRIES);
@@ -149,7 +149,9 @@ TEST_F(PhonebookWindow, DeletesThreeSelectedRowsAfterOneQuestion) {
 
     // Cancel keeps the entries.
     SelectRows(view, {0});
+    script.OnAny([](wxDialog&) { return wxID_CANCEL; });
     Command(ID_DELETE_ENTRIES);
+    EXPECT_EQ(script.shown, (std::vector<wxString>{"156", "156"}));
     EXPECT_EQ(doc->GetEntryCount(), 2);
 }
 
@@ -246,7 +248,7 @@ TEST_F(PhonebookWindow, KeysMoveTheSelectionAndDeleteAsksFirst) {
     press(WXK_UP);
     EXPECT_EQ(view->GetSelectedIndexes(), std::vector<int>{1});
 
-    script.actions.push_back([](wxDialog*) { return wxID_OK; });
+    script.OnAny([](wxDialog&) { return wxID_OK; });
     press(WXK_DELETE);
     EXPECT_TRUE(PumpEventsUntil([&] { return doc->GetEntryCount() == 2; }));
     EXPECT_EQ(script.shown, std::vector<wxString>{"156"});
@@ -418,6 +420,8 @@ TEST_F(PhonebookWindow, ShiftAndCtrlWithKeysAndClicksSelectSeveralRows) {
 
     // Enter edits the focused row's entry (the dialog is cancelled), a double click too.
     view->SelectIndex(3);
+    script.OnAny([](wxDialog&) { return wxID_CANCEL; });
+    script.OnAny([](wxDialog&) { return wxID_CANCEL; });
     press(WXK_RETURN, false, false);
     wxMouseEvent twice(wxEVT_LEFT_DCLICK);
     twice.m_y = list->GetRowHeight() / 2;

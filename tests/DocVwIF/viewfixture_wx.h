@@ -1,6 +1,6 @@
 // Shared pieces of the phonebook window tests: the English language file, a main window, both
 // templates with their frame factories, a logged-in user, the program's own dialogs as the user
-// interface (recording which messages they show) and a script that answers each modal dialog.
+// interface (recording which messages they show) and the script that answers the modal dialogs.
 #pragma once
 
 #include "Common/commands_wx.h"
@@ -18,21 +18,17 @@
 #include "DocVwIF/pbview_wx.h"
 #include "DocVwIF/zorvkdoc.h"
 #include "Platform/base/dirs.h"
+#include "tests/support/modal_script_wx.h"
 #include "tests/support/testenv.h"
 #include "tests/support/wxtestenv.h"
 
 #include <gtest/gtest.h>
 #include <sodium.h>
 #include <wx/app.h>
-#include <wx/button.h>
 #include <wx/dialog.h>
 #include <wx/listctrl.h>
 #include <wx/mdi.h>
-#include <wx/modalhook.h>
 
-#include <algorithm>
-#include <deque>
-#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -53,53 +49,6 @@ public:
         return CWxUserInterface::AskConfirmation(caption, text, doNotAsk);
     }
 };
-
-// Answers modal dialogs in the order they open: each action runs inside the dialog's loop and
-// returns the id to end it with, or -1 when it has ended the dialog itself (or left it open).
-class DialogScript : public wxModalDialogHook {
-public:
-    using Action = std::function<int(wxDialog*)>;
-    std::deque<Action> actions;
-    std::vector<wxString> shown; // the names of the dialogs, in order (XRC dialogs: their id)
-
-    DialogScript() { Register(); }
-    ~DialogScript() override { Unregister(); }
-
-protected:
-    int Enter(wxDialog* dialog) override {
-        // The generic message box announces itself twice (its own ShowModal and the dialog's).
-        if (std::find(m_open.begin(), m_open.end(), dialog) != m_open.end())
-            return wxID_NONE;
-        m_open.push_back(dialog);
-        shown.push_back(dialog->GetName());
-        Action action;
-        if (!actions.empty()) {
-            action = std::move(actions.front());
-            actions.pop_front();
-        }
-        dialog->CallAfter([dialog, action] {
-            const int id = action ? action(dialog) : wxID_CANCEL;
-            if (id >= 0 && dialog->IsModal())
-                dialog->EndModal(id);
-        });
-        return wxID_NONE;
-    }
-    void Exit(wxDialog* dialog) override {
-        m_open.erase(std::remove(m_open.begin(), m_open.end(), dialog), m_open.end());
-    }
-
-private:
-    std::vector<wxDialog*> m_open;
-};
-
-// Presses BUTTON of DIALOG as a click would.
-inline void Press(wxWindow* dialog, int button) {
-    auto* b = dynamic_cast<wxButton*>(dialog->FindWindow(button));
-    ASSERT_NE(b, nullptr) << button;
-    wxCommandEvent click(wxEVT_BUTTON, button);
-    click.SetEventObject(b);
-    b->GetEventHandler()->ProcessEvent(click);
-}
 
 class ViewTest : public ::testing::Test {
 protected:
@@ -124,6 +73,9 @@ protected:
         dir = MakeTempDir("views");
     }
     void TearDown() override {
+        // Every dialog the test planned for has come and been answered.
+        EXPECT_TRUE(PumpEventsUntil([this] { return script.Done(); }))
+            << "a dialog the script expects did not appear";
         for (size_t t = 0; t < manager.GetTemplateCount(); ++t) {
             CDocTemplate* tmpl = manager.GetTemplate(t);
             while (tmpl->GetDocumentCount() > 0)
@@ -188,7 +140,7 @@ protected:
     }
 
     RecordingWxInterface ui;
-    DialogScript script;
+    ModalScript script;
     CDocManager manager;
     wxMDIParentFrame* main = nullptr;
     std::string dir;
