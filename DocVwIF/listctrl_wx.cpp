@@ -14,6 +14,7 @@
 #include <pango/pangocairo.h>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 
 namespace zorvik {
@@ -417,7 +418,30 @@ void CListViewEx::PaintRows(wxDC& dc, const wxRect& update) {
         if (!m_pango)
             m_pango.reset(pango_font_map_create_context(pango_cairo_font_map_get_default()));
         pango = m_pango.get();
-        pango_cairo_update_context(cr, pango);
+        // Updating the context from the cairo context marks it changed (and so every layout
+        // to be laid out again) even when nothing changed: it is updated only when what the
+        // layouts depend on differs from the last paint's (the transformation but for whole
+        // pixels of translation, the font options).
+        cairo_matrix_t m;
+        cairo_get_matrix(cr, &m);
+        cairo_font_options_t* surfaceOptions = cairo_font_options_create();
+        cairo_surface_get_font_options(cairo_get_target(cr), surfaceOptions);
+        cairo_font_options_t* options = cairo_font_options_create();
+        cairo_get_font_options(cr, options);
+        const PangoState state = {m.xx,
+                                  m.yx,
+                                  m.xy,
+                                  m.yy,
+                                  m.x0 - std::floor(m.x0),
+                                  m.y0 - std::floor(m.y0),
+                                  static_cast<double>(cairo_font_options_hash(surfaceOptions)),
+                                  static_cast<double>(cairo_font_options_hash(options))};
+        cairo_font_options_destroy(surfaceOptions);
+        cairo_font_options_destroy(options);
+        if (state != m_pangoState) {
+            pango_cairo_update_context(cr, pango);
+            m_pangoState = state;
+        }
         const PangoFontDescription* desc = font.GetNativeFontInfo()->description;
         const PangoFontDescription* had = pango_context_get_font_description(pango);
         if (!had || !pango_font_description_equal(had, desc))

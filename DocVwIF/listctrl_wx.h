@@ -171,6 +171,8 @@ private:
     std::unordered_map<const void*, std::vector<Cell>> m_widths;
     // The Pango context of the kept layouts, brought up to date with each paint's cairo context.
     std::unique_ptr<_PangoContext, GObjectUnref> m_pango;
+    using PangoState = std::array<double, 8>;
+    PangoState m_pangoState{};
 };
 
 } // namespace zorvik
