@@ -37,6 +37,11 @@ CharWidthTable& CharWidthsOf(const wxFont& font) {
     return it->second;
 }
 
+// What a cell shows of TEXT: all of it (KEPT -1) or its first KEPT characters and "...".
+wxString ShownText(const wxString& text, int kept) {
+    return kept < 0 ? text : text.Left(static_cast<size_t>(kept)) + kEllipsis;
+}
+
 void SetLayoutText(PangoLayout* layout, const wxString& text) {
     const wxScopedCharBuffer utf8 = text.utf8_str();
     pango_layout_set_text(layout, utf8.data(), static_cast<int>(utf8.length()));
@@ -472,9 +477,7 @@ void CListViewEx::PaintRows(wxDC& dc, const wxRect& update) {
         if (!cell.layout)
             cell.layout.reset(pango_layout_new(pango));
         if (cell.layoutKept != kept) {
-            SetLayoutText(cell.layout.get(),
-                          kept < 0 ? cell.text
-                                   : cell.text.Left(static_cast<size_t>(kept)) + kEllipsis);
+            SetLayoutText(cell.layout.get(), ShownText(cell.text, kept));
             cell.layoutKept = kept;
         }
         return cell.layout.get();
@@ -582,8 +585,7 @@ void CListViewEx::PaintRows(wxDC& dc, const wxRect& update) {
                 cairo_move_to(cr, x, ty);
                 pango_cairo_show_layout(cr, layoutOf(cell, kept));
             } else {
-                const wxString shown =
-                    kept < 0 ? text : text.Left(static_cast<size_t>(kept)) + kEllipsis;
+                const wxString shown = ShownText(text, kept);
                 if (gc)
                     gc->DrawText(shown, x, ty);
                 else
