@@ -2,6 +2,7 @@
 #include "DocVwIF/listctrl_wx.h"
 
 #include <wx/dcclient.h>
+#include <wx/fontutil.h>
 #include <wx/graphics.h>
 #include <wx/headerctrl.h>
 #include <wx/imaglist.h>
@@ -10,7 +11,10 @@
 #include <wx/scrolwin.h>
 #include <wx/settings.h>
 
+#include <pango/pangocairo.h>
+
 #include <algorithm>
+#include <cmath>
 #include <map>
 
 namespace zorvik {
@@ -32,7 +36,28 @@ CharWidthTable& CharWidthsOf(const wxFont& font) {
         it->second.fill(-1);
     return it->second;
 }
+
+// What a cell shows of TEXT: all of it (KEPT -1) or its first KEPT characters and "...".
+wxString ShownText(const wxString& text, int kept) {
+    return kept < 0 ? text : text.Left(static_cast<size_t>(kept)) + kEllipsis;
+}
+
+void SetLayoutText(PangoLayout* layout, const wxString& text) {
+    const wxScopedCharBuffer utf8 = text.utf8_str();
+    pango_layout_set_text(layout, utf8.data(), static_cast<int>(utf8.length()));
+}
+
+// A layout's width in whole pixels, rounded up as the graphics context's text extent is.
+int LayoutWidth(PangoLayout* layout) {
+    int w = 0, h = 0;
+    pango_layout_get_size(layout, &w, &h);
+    return static_cast<int>(static_cast<double>(w) / PANGO_SCALE + 0.999);
+}
 } // namespace
+
+void CListViewEx::GObjectUnref::operator()(void* object) const {
+    g_object_unref(object);
+}
 
 int EstimatedWidth(const wxString& text, CharWidthTable& table,
                    const std::function<int(const wxString&)>& width) {
@@ -388,7 +413,53 @@ void CListViewEx::PaintRows(wxDC& dc, const wxRect& update) {
     if (m_images && m_images->GetImageCount() > 0)
         m_images->GetSize(0, imageWidth, imageHeight);
     const int charHeight = dc.GetCharHeight();
+    // Where the context draws through cairo, texts are laid out by the control's own Pango
+    // context and each cell's layout is kept for the next paint.
+    cairo_t* cr = nullptr;
+    if (gc && gc->GetRenderer() == wxGraphicsRenderer::GetCairoRenderer())
+        cr = static_cast<cairo_t*>(gc->GetNativeContext());
+    PangoContext* pango = nullptr;
+    if (cr) {
+        if (!m_pango)
+            m_pango.reset(pango_font_map_create_context(pango_cairo_font_map_get_default()));
+        pango = m_pango.get();
+        // Updating the context from the cairo context marks it changed (and so every layout
+        // to be laid out again) even when nothing changed: it is updated only when what the
+        // layouts depend on differs from the last paint's (the transformation but for whole
+        // pixels of translation, the font options).
+        cairo_matrix_t m;
+        cairo_get_matrix(cr, &m);
+        cairo_font_options_t* surfaceOptions = cairo_font_options_create();
+        cairo_surface_get_font_options(cairo_get_target(cr), surfaceOptions);
+        cairo_font_options_t* options = cairo_font_options_create();
+        cairo_get_font_options(cr, options);
+        const PangoState state = {m.xx,
+                                  m.yx,
+                                  m.xy,
+                                  m.yy,
+                                  m.x0 - std::floor(m.x0),
+                                  m.y0 - std::floor(m.y0),
+                                  static_cast<double>(cairo_font_options_hash(surfaceOptions)),
+                                  static_cast<double>(cairo_font_options_hash(options))};
+        cairo_font_options_destroy(surfaceOptions);
+        cairo_font_options_destroy(options);
+        if (state != m_pangoState) {
+            pango_cairo_update_context(cr, pango);
+            m_pangoState = state;
+        }
+        const PangoFontDescription* desc = font.GetNativeFontInfo()->description;
+        const PangoFontDescription* had = pango_context_get_font_description(pango);
+        if (!had || !pango_font_description_equal(had, desc))
+            pango_context_set_font_description(pango, desc);
+    }
+    LayoutPtr scratch;
     auto measure = [&](const wxString& s) {
+        if (pango) {
+            if (!scratch)
+                scratch.reset(pango_layout_new(pango));
+            SetLayoutText(scratch.get(), s);
+            return LayoutWidth(scratch.get());
+        }
         if (gc) {
             wxDouble w = 0, h = 0;
             gc->GetTextExtent(s, &w, &h);
@@ -401,6 +472,16 @@ void CListViewEx::PaintRows(wxDC& dc, const wxRect& update) {
     bool highlightFont = false;
     if (gc)
         gc->SetFont(font, m_textColour);
+    // The layout of CELL showing all of its text (KEPT -1) or KEPT characters and "...".
+    auto layoutOf = [&](Cell& cell, int kept) {
+        if (!cell.layout)
+            cell.layout.reset(pango_layout_new(pango));
+        if (cell.layoutKept != kept) {
+            SetLayoutText(cell.layout.get(), ShownText(cell.text, kept));
+            cell.layoutKept = kept;
+        }
+        return cell.layout.get();
+    };
 
     for (long row = first; row <= last; ++row) {
         const int y = static_cast<int>(row - top) * m_rowHeight;
@@ -476,20 +557,19 @@ void CListViewEx::PaintRows(wxDC& dc, const wxRect& update) {
                 if (estimate >= 0 && estimate + kEstimateSlack <= room) {
                     cell.width = estimate;
                 } else {
-                    cell.width = measure(text);
+                    cell.width = pango ? LayoutWidth(layoutOf(cell, -1)) : measure(text);
                     cell.exact = true;
                 }
             }
-            wxString shown = text;
             int shownWidth = cell.width;
-            if (cell.width > room) {
+            const bool shorten = cell.width > room;
+            if (shorten) {
                 if (cell.room != room) {
                     const wxString s = ShortenToFit(text, room, measure);
                     cell.room = room;
                     cell.kept = static_cast<int>(s.length() - kEllipsis.length());
                     cell.shownWidth = measure(s);
                 }
-                shown = text.Left(static_cast<size_t>(std::max(0, cell.kept))) + kEllipsis;
                 shownWidth = cell.shownWidth;
             }
             const int x = AlignedTextX(cellLeft, cellWidth, margin, shownWidth, align);
@@ -497,10 +577,20 @@ void CListViewEx::PaintRows(wxDC& dc, const wxRect& update) {
             const bool clip = shownWidth > room;
             if (clip)
                 dc.SetClippingRegion(cellLeft + margin, y, room, m_rowHeight);
-            if (gc)
-                gc->DrawText(shown, x, ty);
-            else
-                dc.DrawText(shown, x, ty);
+            const int kept = shorten ? std::max(0, cell.kept) : -1;
+            if (pango) {
+                const wxColour& colour = selected ? highlightText : m_textColour;
+                cairo_set_source_rgba(cr, colour.Red() / 255.0, colour.Green() / 255.0,
+                                      colour.Blue() / 255.0, colour.Alpha() / 255.0);
+                cairo_move_to(cr, x, ty);
+                pango_cairo_show_layout(cr, layoutOf(cell, kept));
+            } else {
+                const wxString shown = ShownText(text, kept);
+                if (gc)
+                    gc->DrawText(shown, x, ty);
+                else
+                    dc.DrawText(shown, x, ty);
+            }
             if (clip)
                 dc.DestroyClippingRegion();
         }

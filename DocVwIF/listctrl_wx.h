@@ -1,7 +1,9 @@
 // The report-mode list control of the phonebook views: a virtual list with full-row selection
 // and its own row drawing. A header (columns, their widths, clicks on a heading) sits above the
 // rows; only the rows in view are drawn, and the measured widths of their texts are kept per row
-// contents, so a redraw after a sort measures only texts it has not seen yet.
+// contents, so a redraw after a sort measures only texts it has not seen yet. Where the paint
+// has a cairo context, each cell's text is kept laid out (a Pango layout) with its width and
+// drawn straight on that context, so a redraw after a sort lays out no text it has seen.
 //
 // The control speaks the list-control events of wx (wxEVT_LIST_COL_CLICK, wxEVT_LIST_KEY_DOWN,
 // wxEVT_LIST_ITEM_ACTIVATED) and keeps the calls of wxListCtrl that the views use, with the same
@@ -22,10 +24,13 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
 class wxImageList;
+struct _PangoContext;
+struct _PangoLayout;
 
 namespace zorvik {
 
@@ -111,6 +116,12 @@ protected:
 private:
     friend class CListRows;
 
+    // Releases a Pango object (a GObject).
+    struct GObjectUnref {
+        void operator()(void* object) const;
+    };
+    using LayoutPtr = std::unique_ptr<_PangoLayout, GObjectUnref>;
+
     // The cache of one cell: the text it was made for, its width and, for a text too wide, how
     // it was shortened.
     struct Cell {
@@ -120,6 +131,10 @@ private:
         int room = -1;
         int shownWidth = 0;
         int kept = 0;
+        // The text laid out for drawing and what of TEXT it shows (-1: all, else the length
+        // kept before "...").
+        LayoutPtr layout;
+        int layoutKept = -2;
     };
     struct Column {
         wxString heading;
@@ -154,6 +169,10 @@ private:
     wxColour m_textColour;
     wxColour m_textBackColour;
     std::unordered_map<const void*, std::vector<Cell>> m_widths;
+    // The Pango context of the kept layouts, brought up to date with each paint's cairo context.
+    std::unique_ptr<_PangoContext, GObjectUnref> m_pango;
+    using PangoState = std::array<double, 8>;
+    PangoState m_pangoState{};
 };
 
 } // namespace zorvik
