@@ -38,11 +38,7 @@ void LoadUserList() {
 }
 
 bool SaveUserList() {
-    const std::string path = UserFilePath();
-    const auto slash = path.rfind('/');
-    if (slash != std::string::npos && slash > 0)
-        EnsureDirectory(path.substr(0, slash));
-    return Users().SaveTo(path);
+    return StoreUsers() == UserFileSave::Stored;
 }
 
 int LoginUser(const std::string& name, const std::string& password) {
