@@ -1,6 +1,6 @@
 // Reading and writing messages: each operation takes the FIFO's lock, moves the ring's offsets
-// (ring.h), copies the bytes and signals: the notification of a write, the data event and the
-// read-done pulse of a removal.
+// (ring.h), copies the bytes and signals: the notification of a write (a data event only once the
+// lock is let go), the data event and the read-done pulse of a removal.
 #include "qelsfifo/messages.h"
 
 #include "qelsfifo/fifo_lock.h"
@@ -15,9 +15,10 @@
 namespace qelsfifo {
 namespace {
 
-// Publishes the message of LEN bytes whose bytes already stand behind the prefix at AT. The
-// trace callback sees it after the offsets have moved and before its prefix is written.
-void Publish(QelSFifoRecord* f, uint32_t at, uint32_t len) {
+// Publishes the message of LEN bytes whose bytes already stand behind the prefix at AT; a data
+// event to set goes to LATER. The trace callback sees it after the offsets have moved and before
+// its prefix is written.
+void Publish(QelSFifoRecord* f, uint32_t at, uint32_t len, DeferredSet& later) {
     const uint32_t width = f->Get(kOffWidth);
     const bool wasEmpty = AppendSlot(f->ring, at, len);
     const uint32_t tick = zk::GetTickCountCoarse();
@@ -25,7 +26,7 @@ void Publish(QelSFifoRecord* f, uint32_t at, uint32_t len) {
     if (f->trace != nullptr)
         f->trace(f->traceUser, f->name, tick, f->ring.Data() + at + width, len);
     f->ring.SetSlotLength(at, width, len);
-    Notify(f, wasEmpty);
+    Notify(f, wasEmpty, &later);
 }
 
 // The oldest message: its slot offset and length (wrapping the reader when needed).
@@ -133,6 +134,7 @@ int CommitRead(QelSFifoRecord* f) {
 }
 
 int WritePieces(QelSFifoRecord* f, const void* d1, uint32_t l1, const void* d2, uint32_t l2) {
+    DeferredSet later;
     Lock lock(f);
     if (!lock.Ok())
         return 0;
@@ -153,7 +155,7 @@ int WritePieces(QelSFifoRecord* f, const void* d1, uint32_t l1, const void* d2, 
         memcpy(dst, d1, l1);
     if (l2 != 0)
         memcpy(dst + l1, d2, l2);
-    Publish(f, at, uint32_t(len));
+    Publish(f, at, uint32_t(len), later);
     return 1;
 }
 
@@ -216,6 +218,7 @@ void* LockWrite(QelSFifoRecord* f, uint32_t length) {
 }
 
 int CommitWrite(QelSFifoRecord* f, uint32_t actualLength) {
+    DeferredSet later;
     Lock lock(f);
     if (!lock.Ok())
         return 0;
@@ -228,7 +231,7 @@ int CommitWrite(QelSFifoRecord* f, uint32_t actualLength) {
     if (actualLength != 0 && uint64_t(at) + f->Get(kOffWidth) + actualLength > f->Get(kOffCapacity))
         return Fail(QELSFIFO_E_DAMAGED);
     if (actualLength != 0)
-        Publish(f, at, actualLength);
+        Publish(f, at, actualLength, later);
     return 1;
 }
 

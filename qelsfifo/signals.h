@@ -11,12 +11,40 @@
 
 namespace qelsfifo {
 
+// A data event to be set once the FIFO's lock is let go (declare it before the Lock): the reader
+// it wakes takes that lock first, and finding it still held would cost it a second sleep. The
+// event is held by its own reference meanwhile, as a change of the signal mode may replace it.
+class DeferredSet {
+public:
+    DeferredSet() = default;
+    ~DeferredSet() {
+        if (event_ != nullptr) {
+            zk::SetEvent(event_);
+            zk::CloseHandle(event_);
+        }
+    }
+    DeferredSet(const DeferredSet&) = delete;
+    DeferredSet& operator=(const DeferredSet&) = delete;
+    // Under the lock: EVENT is to be set (at once when it cannot be held).
+    void Add(zk::Handle event) {
+        event_ = zk::DuplicateHandle(event);
+        if (event_ == nullptr)
+            zk::SetEvent(event);
+    }
+
+private:
+    zk::Handle event_ = nullptr;
+};
+
 // The notification of a write (under the lock). Event mode sets the event when the FIFO was
-// empty; the message kinds notify on every write, or with signal-once only into an empty FIFO.
-inline void Notify(QelSFifoRecord* f, bool wasEmpty) {
+// empty, through LATER when given; the message kinds notify on every write, or with signal-once
+// only into an empty FIFO.
+inline void Notify(QelSFifoRecord* f, bool wasEmpty, DeferredSet* later = nullptr) {
     const uint32_t mode = f->Mode();
     if ((mode & kNotifyBits) == 0) {
-        if (wasEmpty)
+        if (wasEmpty && later != nullptr)
+            later->Add(f->dataEvent.get());
+        else if (wasEmpty)
             zk::SetEvent(f->dataEvent.get());
         return;
     }

@@ -41,6 +41,7 @@ inline constexpr uint32_t kWaiting = 0xFFFFFFFEu;
 inline constexpr uint32_t kRetry = 0xFFFFFFFDu;
 
 struct ThreadState;
+class DeferredWakes;
 
 // One entry of a waiting thread in the waiter list of an object.
 struct WaitNode {
@@ -61,8 +62,9 @@ struct SyncObject : KernelObject {
 
     void Link(WaitNode* n);
     static void Unlink(WaitNode* n);
-    // Offers the object to the waiter N with RESULT; true when N took it.
-    static bool Offer(WaitNode* n, uint32_t result);
+    // Offers the object to the waiter N with RESULT; true when N took it. With WAKES, N's thread
+    // is woken when WAKES ends, else at once.
+    static bool Offer(WaitNode* n, uint32_t result, DeferredWakes* wakes = nullptr);
 
     std::mutex lock;
     WaitNode head;
@@ -153,6 +155,24 @@ struct ThreadState final : SyncObject {
     std::condition_variable startCv;
     uint32_t suspendCount = 0;
     bool started = false;
+};
+
+// Threads whose wait was decided under an object's lock, woken once that lock is let go (declare
+// it before the lock's guard): a woken thread's first step is to take the lock to leave its wait,
+// and finding it still held would cost it a second sleep and wake-up.
+class DeferredWakes {
+public:
+    DeferredWakes() = default;
+    ~DeferredWakes();
+    DeferredWakes(const DeferredWakes&) = delete;
+    DeferredWakes& operator=(const DeferredWakes&) = delete;
+    // Under the lock of the object T waits on (T's entry keeps it alive until then).
+    void Add(ThreadState* t);
+
+private:
+    static constexpr int kKept = 8; // more are woken at once, under the lock
+    ThreadState* threads_[kKept];
+    int count_ = 0;
 };
 
 struct Target {

@@ -21,7 +21,23 @@ void SyncObject::Unlink(WaitNode* n) {
     n->prev = n->next = nullptr;
 }
 
-bool SyncObject::Offer(WaitNode* n, uint32_t result) {
+void DeferredWakes::Add(ThreadState* t) {
+    if (count_ == kKept) {
+        t->Wake();
+        return;
+    }
+    AddRef(t);
+    threads_[count_++] = t;
+}
+
+DeferredWakes::~DeferredWakes() {
+    for (int i = 0; i < count_; ++i) {
+        threads_[i]->Wake();
+        Release(threads_[i]);
+    }
+}
+
+bool SyncObject::Offer(WaitNode* n, uint32_t result, DeferredWakes* wakes) {
     // A waiter told to look at a mutex again is still waiting: it takes the offer as well (a
     // pulse would otherwise pass it by).
     uint32_t expected = kWaiting;
@@ -29,7 +45,10 @@ bool SyncObject::Offer(WaitNode* n, uint32_t result) {
         if (expected != kRetry && expected != kWaiting)
             return false;
     }
-    n->thread->Wake();
+    if (wakes != nullptr)
+        wakes->Add(n->thread);
+    else
+        n->thread->Wake();
     return true;
 }
 
@@ -100,14 +119,16 @@ bool SetPrivateEvent(Event* e) {
         e->signalled.store(true, std::memory_order_seq_cst);
         if (e->waiters.load(std::memory_order_seq_cst) == 0)
             return true;
+        DeferredWakes wakes;
         std::lock_guard g(e->lock);
         for (WaitNode* n = e->head.next; n != &e->head; n = n->next)
-            SyncObject::Offer(n, n->index);
+            SyncObject::Offer(n, n->index, &wakes);
         return true;
     }
+    DeferredWakes wakes;
     std::lock_guard g(e->lock);
     for (WaitNode* n = e->head.next; n != &e->head; n = n->next) {
-        if (SyncObject::Offer(n, n->index))
+        if (SyncObject::Offer(n, n->index, &wakes))
             return true;
     }
     e->signalled.store(true, std::memory_order_release);
@@ -118,9 +139,10 @@ bool PulsePrivateEvent(Event* e) {
     if (!e->signalled.load(std::memory_order_acquire) &&
         e->waiters.load(std::memory_order_seq_cst) == 0)
         return true; // nobody waits at this moment
+    DeferredWakes wakes;
     std::lock_guard g(e->lock);
     for (WaitNode* n = e->head.next; n != &e->head; n = n->next) {
-        if (SyncObject::Offer(n, n->index) && !e->manual)
+        if (SyncObject::Offer(n, n->index, &wakes) && !e->manual)
             break;
     }
     e->signalled.store(false, std::memory_order_release);

@@ -164,11 +164,13 @@ ThreadState::~ThreadState() {
 }
 
 void ThreadState::Wake() {
-    FutexWake(&state, 1, true);
+    // A wait in poll mode sleeps only in poll(), from its start until it has left every object.
     if (pollMode.load(std::memory_order_seq_cst)) {
         uint64_t one = 1;
         ssize_t r = write(eventFd, &one, sizeof one);
         (void)r;
+    } else {
+        FutexWake(&state, 1, true);
     }
 }
 
