@@ -1,0 +1,308 @@
+// The telephone link against the telephone simulator on pseudo-terminals, through the serial
+// port library as in a real transfer:
+// - the program's reply turnaround (the last byte of a telephone frame in, the first byte of
+//   the answer out, as the simulator sees it), p50 and p99, over a Lumetra write and a Brisca
+//   read;
+// - the wall time of the Lumetra write against the line-time floor of the same run: the bytes on
+//   the line (both ways, the simulator holding the program's bytes for their line time too) at
+//   960 bytes a second, the time the telephone stays silent before its first answered frame
+//   (its ready frames come a second apart), the telephone's own reply times and the protocol's
+//   quiet pause before the first record;
+// - eight writes at once, each into its own simulator, against one write.
+// Without --full the phonebooks are small and the simulator unpaced (a smoke run); with --full
+// they are 320 (Lumetra) and 2000 (Brisca) entries at 9600 baud.
+#include "Comm/lumetracomm.h"
+#include "Comm/transfer.h"
+#include "Common/security.h"
+#include "Common/uiface.h"
+#include "DocVwIF/briscadoc.h"
+#include "DocVwIF/docusers.h"
+#include "DocVwIF/lumetradoc.h"
+#include "Platform/base/dirs.h"
+#include "bench/benchenv.h"
+
+#include <benchmark/benchmark.h>
+#include <sodium.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace zorvik {
+namespace {
+
+class CQuietUi : public CUserInterface {
+public:
+    int MessageBox(const std::string&, const std::string&, unsigned style) override {
+        return DefaultMessageBoxAnswer(style);
+    }
+    void ReportFileFailure(FileFailure, const std::string&, int) override {}
+};
+
+std::string g_dir;
+CQuietUi g_ui;
+int g_lumetraEntries = 8, g_briscaEntries = 8;
+unsigned g_baud = 0;
+
+void SetUpOnce() {
+    g_dir = bench::SetUpEnvironment(g_ui);
+}
+
+double NowS() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
+// What the simulator measured (its --stats file).
+struct SimStats {
+    uint64_t sent = 0, received = 0;
+    double firstAnsweredS = -1;
+    double phoneReplyS = 0; // the telephone's own reply times, summed
+    std::vector<double> turnaroundsUs;
+};
+
+// The telephone simulator as a child process.
+class CSim {
+public:
+    explicit CSim(std::vector<std::string> args) {
+        static int serial = 0;
+        stats_ = g_dir + "/stats" + std::to_string(serial++);
+        args.insert(args.begin(), PHONESIM_PATH);
+        args.insert(args.end(), {"--once", "--baud", std::to_string(g_baud), "--pace-received",
+                                 "--stats", stats_});
+        int out[2];
+        if (pipe(out) != 0)
+            std::abort();
+        posix_spawn_file_actions_t fa;
+        posix_spawn_file_actions_init(&fa);
+        posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_adddup2(&fa, out[1], 1);
+        posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addclose(&fa, out[0]);
+        std::vector<char*> argv;
+        for (auto& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        if (posix_spawn(&pid_, PHONESIM_PATH, &fa, nullptr, argv.data(), environ) != 0)
+            std::abort();
+        posix_spawn_file_actions_destroy(&fa);
+        close(out[1]);
+        char c = 0;
+        pollfd p{out[0], POLLIN, 0};
+        while (poll(&p, 1, 5000) > 0 && read(out[0], &c, 1) == 1 && c != '\n')
+            port += c;
+        close(out[0]);
+    }
+    ~CSim() {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    // Waits for the simulator's end and reads its measures.
+    SimStats Finish() {
+        waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+        SimStats s;
+        std::ifstream in(stats_);
+        std::string key;
+        long long first = -1, reply = 0;
+        in >> key >> s.sent >> key >> s.received >> key >> first >> key >> reply;
+        s.firstAnsweredS = double(first) * 1e-6;
+        s.phoneReplyS = double(reply) * 1e-6;
+        for (double t; in >> t;)
+            s.turnaroundsUs.push_back(t);
+        return s;
+    }
+
+    std::string port;
+
+private:
+    pid_t pid_ = -1;
+    std::string stats_;
+};
+
+double Percentile(std::vector<double> v, double p) {
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, size_t(p * double(v.size() - 1) + 0.5))];
+}
+
+void Turnarounds(benchmark::State& state, const std::vector<double>& all) {
+    state.counters["ta_p50_us"] = Percentile(all, 0.5);
+    state.counters["ta_p99_us"] = Percentile(all, 0.99);
+    state.counters["ta_max_us"] = Percentile(all, 1.0);
+    state.counters["replies"] = double(all.size());
+}
+
+std::string Digits(int i, size_t n) {
+    std::string s = std::to_string(1000000000 + i);
+    return s.substr(s.size() - n);
+}
+
+std::unique_ptr<CLumetraDoc> LumetraBook(int count) {
+    auto doc = std::make_unique<CLumetraDoc>();
+    if (!doc->OnNewDocument())
+        std::abort();
+    for (int i = 0; i < count; ++i) {
+        auto e = std::make_unique<CLumetraEntry>();
+        e->SetField(0, "Name number " + std::to_string(i));
+        for (int f = 1; f < 4; ++f)
+            e->SetField(f, "030" + Digits(i * 7 + f, 8));
+        for (int f = 4; f < CLumetraEntry::kFieldCount; ++f)
+            e->SetField(f, "Text " + std::to_string(f) + " of " + std::to_string(i));
+        doc->AddEntry(std::move(e), 1, false);
+    }
+    return doc;
+}
+
+int RunTransfer(CZorvikDoc& doc, bool write, const std::string& port) {
+    CTransferView view;
+    CTransfer transfer(doc, write, view);
+    transfer.SetPort(port);
+    return transfer.RunHeadless();
+}
+
+// One write of DOC into a fresh simulator: its wall time and the simulator's measures.
+struct WriteRun {
+    double startS = 0, wallS = 0;
+    SimStats sim;
+};
+WriteRun WriteOnce(CLumetraDoc& doc) {
+    CSim sim({"lumetra", "--receive"});
+    WriteRun r;
+    r.startS = NowS();
+    if (RunTransfer(doc, true, sim.port) != kCommResultOk)
+        std::abort();
+    r.wallS = NowS() - r.startS;
+    r.sim = sim.Finish();
+    return r;
+}
+
+void BM_LumetraWrite(benchmark::State& state) {
+    auto doc = LumetraBook(g_lumetraEntries);
+    std::vector<double> all;
+    double wall = 0, floor = 0, phone = 0;
+    for (auto _ : state) {
+        const WriteRun r = WriteOnce(*doc);
+        state.SetIterationTime(r.wallS);
+        wall += r.wallS;
+        // The line time of every byte, the telephone's silence before its first answered
+        // frame, its own reply times, and the quiet pause before the first record.
+        const double silent = std::max(0.0, r.sim.firstAnsweredS - r.startS);
+        floor += double(r.sim.sent + r.sim.received) / 960.0 + silent + r.sim.phoneReplyS +
+                 CLumetraComm::kWritePauseMs / 1000.0;
+        phone += r.sim.phoneReplyS;
+        all.insert(all.end(), r.sim.turnaroundsUs.begin(), r.sim.turnaroundsUs.end());
+    }
+    Turnarounds(state, all);
+    state.counters["wall_s"] = wall / double(state.iterations());
+    state.counters["floor_s"] = floor / double(state.iterations());
+    state.counters["wall_per_floor"] = wall / floor;
+    state.counters["phone_reply_s"] = phone / double(state.iterations());
+}
+BENCHMARK(BM_LumetraWrite)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+
+void BM_BriscaRead(benchmark::State& state) {
+    const std::string book = g_dir + "/brisca.txt";
+    {
+        std::ofstream out(book);
+        for (int i = 0; i < g_briscaEntries; ++i)
+            out << "Name number " << i << "\t030" << Digits(i, 8) << "\tStreet " << i << "\tCity "
+                << i % 50 << "\tNote " << i << "\n";
+    }
+    std::vector<double> all;
+    for (auto _ : state) {
+        CSim sim({"brisca", "--send", book});
+        CBriscaDoc doc;
+        if (!doc.OnNewDocument())
+            std::abort();
+        const double start = NowS();
+        if (RunTransfer(doc, false, sim.port) != kCommResultOk ||
+            doc.GetEntryCount() != g_briscaEntries)
+            std::abort();
+        state.SetIterationTime(NowS() - start);
+        const SimStats s = sim.Finish();
+        all.insert(all.end(), s.turnaroundsUs.begin(), s.turnaroundsUs.end());
+    }
+    Turnarounds(state, all);
+}
+BENCHMARK(BM_BriscaRead)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+
+// Eight writes at once, each into its own simulator, and one write alone in the same run.
+void BM_EightWritesAgainstOne(benchmark::State& state) {
+    auto doc = LumetraBook(g_lumetraEntries);
+    double one = 0, eight = 0;
+    for (auto _ : state) {
+        one += WriteOnce(*doc).wallS;
+        std::vector<std::unique_ptr<CSim>> sims;
+        for (int i = 0; i < 8; ++i)
+            sims.push_back(
+                std::make_unique<CSim>(std::vector<std::string>{"lumetra", "--receive"}));
+        const double start = NowS();
+        std::vector<std::thread> threads;
+        std::vector<int> results(8, 1);
+        for (int i = 0; i < 8; ++i)
+            threads.emplace_back(
+                [&, i] { results[size_t(i)] = RunTransfer(*doc, true, sims[size_t(i)]->port); });
+        for (auto& t : threads)
+            t.join();
+        const double took = NowS() - start;
+        for (int r : results)
+            if (r != kCommResultOk)
+                std::abort();
+        std::vector<double> all;
+        for (auto& s : sims) {
+            const SimStats st = s->Finish();
+            all.insert(all.end(), st.turnaroundsUs.begin(), st.turnaroundsUs.end());
+        }
+        Turnarounds(state, all);
+        eight += took;
+        state.SetIterationTime(took);
+    }
+    state.counters["one_s"] = one / double(state.iterations());
+    state.counters["eight_s"] = eight / double(state.iterations());
+    state.counters["eight_per_one"] = eight / one;
+}
+BENCHMARK(BM_EightWritesAgainstOne)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+
+} // namespace
+} // namespace zorvik
+
+int main(int argc, char** argv) {
+    // --full: the full phonebooks at 9600 baud; otherwise a short smoke run.
+    std::vector<char*> args;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--full") == 0) {
+            zorvik::g_lumetraEntries = 320;
+            zorvik::g_briscaEntries = 2000;
+            zorvik::g_baud = 9600;
+        } else {
+            args.push_back(argv[i]);
+        }
+    }
+    int n = int(args.size());
+    benchmark::Initialize(&n, args.data());
+    zorvik::SetUpOnce();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

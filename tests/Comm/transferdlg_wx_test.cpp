@@ -1,0 +1,322 @@
+// The transfer dialogs through the program's commands and the real windows, against the
+// telephone simulator: a read into a new phonebook, a read cancelled before the telephone
+// answers, a write that the telephone ends, a write at line rate seen to advance, and a write of
+// more entries than a Lumetra telephone takes; a document of neither family; the dialogs of both
+// language files.
+#include "Comm/transferdlg_wx.h"
+
+#include "Common/help_wx.h"
+#include "tests/Comm/commfixture.h"
+#include "tests/DocVwIF/viewfixture_wx.h"
+
+#include <wx/gauge.h>
+#include <wx/mstream.h>
+#include <wx/stattext.h>
+#include <wx/timer.h>
+#include <wx/weakref.h>
+#include <wx/xml/xml.h>
+
+#include <functional>
+#include <map>
+#include <sstream>
+
+namespace zorvik::test {
+namespace {
+
+constexpr uint32_t kTextTooManyForTelephone = 61424;
+
+// The program's dialogs, with the results of the transfers they ran.
+class TransferUi : public RecordingWxInterface {
+public:
+    std::vector<int> results;
+    int RunTransfer(CDocument& doc, bool write) override {
+        results.push_back(CWxUserInterface::RunTransfer(doc, write));
+        return results.back();
+    }
+};
+
+const std::vector<std::string> kTelephoneBook = {
+    "=Name\tPhone\tMobile\tFax\tStreet\tCity\tMail\tNote",
+    "Dora\t0404\t\t\t\t\t\t",
+    "Anna Berg\t0301234\t0171555\t\tMain St 1\tBerlin\t\tfriend\t2",
+    "Carl\t0891\t\t\t\t\t\t",
+};
+
+class TransferWindow : public ViewTest {
+protected:
+    void SetUp() override {
+        ViewTest::SetUp();
+        SetUserInterface(&transfers);
+        BindTransferCommands(main);
+    }
+    void TearDown() override {
+        poll.Stop();
+        ViewTest::TearDown();
+    }
+
+    // The telephone family of the commands: the Lumetra template, without the family choice;
+    // the simulator's port as its setting.
+    void UseLumetraTelephone(const std::string& port) {
+        std::string name;
+        ASSERT_TRUE(Lumetra()->GetDocString(name, CDocTemplate::docName));
+        g_setPreselectedUpload->WriteText(name);
+        g_setPreselectedDownload->WriteText(name);
+        g_setLumetraCommPort->WriteText(port);
+    }
+    // Runs THEN from the event loop once READY answers true, asked every 20 ms for at most MS
+    // (then THEN runs all the same, to check and end what it waited for).
+    void WhenTrue(std::function<bool()> ready, std::function<void()> then, int ms = 20000) {
+        const int64_t end = NowMs() + ms;
+        poll.Bind(wxEVT_TIMER, [this, ready, then, end](wxTimerEvent&) {
+            if (!ready() && NowMs() < end)
+                return;
+            poll.Stop();
+            then();
+        });
+        poll.Start(20);
+    }
+    std::string BookFile() {
+        const std::string path = dir + "/telephone.txt";
+        std::string text;
+        for (const std::string& line : kTelephoneBook)
+            text += line + "\n";
+        EXPECT_TRUE(WriteFile(path, text));
+        return path;
+    }
+    // The names the window of DOC lists, top to bottom.
+    std::vector<std::string> ShownNames(const CZorvikDoc* doc) {
+        std::vector<std::string> names;
+        CPBView* view = ViewOf(doc);
+        if (!view)
+            return names;
+        for (long r = 0; r < view->GetReport()->GetItemCount(); ++r)
+            names.push_back(ToCp1252(view->GetReport()->GetItemText(r, 0)));
+        return names;
+    }
+
+    TransferUi transfers;
+    wxTimer poll;
+    Phonesim sim;
+};
+
+TEST_F(TransferWindow, AReadShowsANewPhonebookWithTheTelephonesEntries) {
+    ASSERT_TRUE(sim.Start({"lumetra", "--send", BookFile(), "--once", "--baud", "0"}));
+    UseLumetraTelephone(sim.path);
+    std::string statusAtStart;
+    script.On<CEnbReadDlg>([&](CEnbReadDlg& dlg) { statusAtStart = dlg.StatusText(); });
+    Command(ID_READ_TELEPHONE);
+
+    EXPECT_EQ(transfers.results, std::vector<int>{kCommResultOk});
+    EXPECT_EQ(statusAtStart, LoadResString(kTextReading));
+    ASSERT_EQ(Lumetra()->GetDocumentCount(), 1u);
+    auto* doc = dynamic_cast<CZorvikDoc*>(Lumetra()->GetDocument(0));
+    ASSERT_NE(doc, nullptr);
+    ASSERT_EQ(PhonebookFrames(doc).size(), 1u);
+    EXPECT_EQ(ShownNames(doc), (std::vector<std::string>{"Anna Berg", "Carl", "Dora"}));
+    EXPECT_EQ(sim.Exit(), 0) << sim.Log();
+    // The new phonebook is the active one: it can be written back.
+    EXPECT_TRUE(UpdateState(ID_WRITE_TELEPHONE).first);
+}
+
+TEST_F(TransferWindow, AReadCancelledBeforeTheTelephoneAnswersLeavesNoWindowAndNoDocument) {
+    // A telephone that never answers, serving one read after the other.
+    ASSERT_TRUE(sim.Start({"lumetra", "--send", BookFile(), "--baud", "0", "--fault", "silent"}));
+    UseLumetraTelephone(sim.path);
+    // The Cancel button, and the window's close box.
+    for (bool closeBox : {false, true}) {
+        std::string statusAtCancel;
+        script.On<CEnbReadDlg>([&](CEnbReadDlg& dlg) {
+            statusAtCancel = dlg.StatusText();
+            if (closeBox)
+                dlg.Close();
+            else
+                script.Click(dlg, wxID_CANCEL);
+        });
+        Command(ID_READ_TELEPHONE);
+
+        EXPECT_EQ(transfers.results.back(), kCommResultStopped) << closeBox;
+        EXPECT_EQ(Lumetra()->GetDocumentCount(), 0u);
+        EXPECT_EQ(Brisca()->GetDocumentCount(), 0u);
+        EXPECT_TRUE(PhonebookFrames().empty());
+        EXPECT_EQ(ModalScript::TopModal(), nullptr);
+        EXPECT_EQ(statusAtCancel, LoadResString(kTextReading));
+    }
+    EXPECT_EQ(transfers.results.size(), 2u);
+}
+
+TEST_F(TransferWindow, AWriteTheTelephoneEndsShowsItsTextUntilClosedAndAnswersMinus11) {
+    ASSERT_TRUE(sim.Start({"lumetra", "--receive", "--once", "--baud", "0", "--fault", "eot"}));
+    UseLumetraTelephone(sim.path);
+    CZorvikDoc* doc = ShowNew(Lumetra(), {"Anna", "Bert", "Carl"});
+    ASSERT_NE(doc, nullptr);
+    ASSERT_TRUE(UpdateState(ID_WRITE_TELEPHONE).first);
+    std::string shownAtEnd;
+    bool openAtEnd = false;
+    script.On<CEnbWriteDlg>([&](CEnbWriteDlg& dlg) {
+        WhenTrue([&dlg] { return dlg.Finished(); },
+                 [&] {
+                     // The failure stays on screen; the dialog waits to be closed.
+                     shownAtEnd = dlg.StatusText();
+                     openAtEnd = dlg.IsModal();
+                     script.Click(dlg, wxID_CANCEL);
+                 });
+    });
+    Command(ID_WRITE_TELEPHONE);
+
+    EXPECT_EQ(shownAtEnd, LoadResString(kTextTransferEndedByPhone));
+    EXPECT_TRUE(openAtEnd);
+    EXPECT_EQ(transfers.results, std::vector<int>{kCommResultEndedByPhone});
+    // The phonebook stays as it was.
+    EXPECT_EQ(ShownNames(doc), (std::vector<std::string>{"Anna", "Bert", "Carl"}));
+}
+
+TEST_F(TransferWindow, AWriteAtLineRateShowsItsProgressWhileItRuns) {
+    ASSERT_TRUE(sim.Start({"lumetra", "--receive", "--once", "--baud", "9600"}));
+    UseLumetraTelephone(sim.path);
+    std::vector<std::string> names;
+    for (char c = 'A'; c < 'A' + 12; ++c)
+        names.push_back(std::string(1, c) + "name");
+    CZorvikDoc* doc = ShowNew(Lumetra(), names);
+    ASSERT_NE(doc, nullptr);
+    std::vector<std::string> texts;
+    std::vector<int> positions;
+    std::string heading;
+    script.On<CEnbWriteDlg>([&](CEnbWriteDlg& dlg) {
+        wxWeakRef<CEnbWriteDlg> shown(&dlg);
+        // What the window shows, noted from its own event loop while the transfer runs.
+        WhenTrue(
+            [&, shown] {
+                if (!shown)
+                    return true;
+                auto* bar = dynamic_cast<wxGauge*>(shown->FindWindow(IDC_TRANSFER_PROGRESS));
+                auto* text =
+                    dynamic_cast<wxStaticText*>(shown->FindWindow(IDC_TRANSFER_PROGRESS_TEXT));
+                if (!bar || !text)
+                    return true;
+                const std::string now = ToCp1252(text->GetLabel());
+                if (!now.empty() && (texts.empty() || texts.back() != now)) {
+                    texts.push_back(now);
+                    positions.push_back(bar->GetValue());
+                }
+                heading = shown->HeadingText();
+                return false;
+            },
+            [] {}, 30000);
+    });
+    Command(ID_WRITE_TELEPHONE);
+
+    EXPECT_EQ(transfers.results, std::vector<int>{kCommResultOk});
+    EXPECT_EQ(sim.Exit(), 0) << sim.Log();
+    // Several positions were shown one after the other, each with its bar.
+    ASSERT_GE(texts.size(), 3u);
+    for (size_t i = 0; i < texts.size(); ++i) {
+        EXPECT_EQ(texts[i], CTransfer::ProgressText(static_cast<uint32_t>(positions[i]), 12)) << i;
+        if (i) {
+            EXPECT_GT(positions[i], positions[i - 1]);
+        }
+    }
+    EXPECT_EQ(heading, LoadResString(kTextHeading));
+}
+
+TEST_F(TransferWindow, AWriteOverALumetraTelephonesCapacityAsksFirst) {
+    const std::string out = dir + "/received.txt";
+    ASSERT_TRUE(sim.Start(
+        {"lumetra", "--receive", "--save", out, "--once", "--baud", "0", "--capacity", "400"}));
+    UseLumetraTelephone(sim.path);
+    std::vector<std::string> names;
+    for (int i = 0; i < 321; ++i)
+        names.push_back("N" + std::to_string(1000 + i));
+    CZorvikDoc* doc = ShowNew(Lumetra(), names);
+    ASSERT_NE(doc, nullptr);
+
+    // No: nothing is written.
+    script.Message(kTextTooManyForTelephone, wxID_NO);
+    Command(ID_WRITE_TELEPHONE);
+    EXPECT_TRUE(PumpEventsUntil([this] { return script.Done(); }));
+    EXPECT_TRUE(transfers.results.empty());
+
+    // Yes: the question, then the writing dialog, which ends by itself after the last entry.
+    script.Message(kTextTooManyForTelephone, wxID_YES).On<CEnbWriteDlg>([](CEnbWriteDlg&) {});
+    Command(ID_WRITE_TELEPHONE);
+    EXPECT_EQ(transfers.results, std::vector<int>{kCommResultOk});
+    ASSERT_FALSE(script.shown.empty());
+    EXPECT_EQ(script.shown.back(), "147");
+    EXPECT_EQ(sim.Exit(), 0) << sim.Log();
+    // Every entry has arrived, after the title line.
+    std::istringstream received(ReadFile(out));
+    int lines = 0;
+    for (std::string line; std::getline(received, line);)
+        lines += !line.empty() && line[0] != '#';
+    EXPECT_EQ(lines, 1 + 321);
+}
+
+TEST_F(TransferWindow, ADocumentOfNeitherFamilyFailsWithoutAWindow) {
+    CDocument other;
+    for (bool write : {false, true}) {
+        std::unique_ptr<CEnbCommDlg> dlg;
+        if (write)
+            dlg = std::make_unique<CEnbWriteDlg>();
+        else
+            dlg = std::make_unique<CEnbReadDlg>();
+        EXPECT_EQ(dlg->RunTransfer(other), kCommResultFailed) << write;
+        EXPECT_EQ(dlg->GetHandle(), nullptr) << write;
+    }
+}
+
+// Both dialogs in both language files, with the controls the windows fill.
+class TransferDialogResources : public ::testing::TestWithParam<const char*> {
+protected:
+    void TearDown() override {
+        LoadLanguageLibrary(JoinPath(ProgramDirectory(), kLanguageFileEnglish));
+    }
+    // The named objects of dialog resource ID of the loaded language file: name -> class.
+    static std::map<std::string, std::string> NamedObjects(uint32_t id) {
+        std::map<std::string, std::string> out;
+        const std::string_view data = LoadResData("XRC", id);
+        wxMemoryInputStream in(data.data(), data.size());
+        wxXmlDocument doc;
+        if (data.empty() || !doc.Load(in))
+            return out;
+        std::function<void(wxXmlNode*)> walk = [&](wxXmlNode* node) {
+            for (; node; node = node->GetNext()) {
+                if (node->GetName() == "object" && node->HasAttribute("name"))
+                    out[node->GetAttribute("name").ToStdString()] =
+                        node->GetAttribute("class").ToStdString();
+                walk(node->GetChildren());
+            }
+        };
+        walk(doc.GetRoot());
+        return out;
+    }
+};
+
+TEST_P(TransferDialogResources, CarryTheirControls) {
+    ASSERT_TRUE(LoadLanguageLibrary(JoinPath(ProgramDirectory(), GetParam())));
+    using Objects = std::map<std::string, std::string>;
+    const Objects common{
+        {"1081", "wxStaticText"}, {"1082", "wxStaticText"}, {"wxID_CANCEL", "wxButton"}};
+    Objects read = common, write = common;
+    read.insert({{"146", "wxDialog"}, {"1083", "wxStaticText"}});
+    // Only writing has a help topic of its own, reached by its help button (9).
+    write.insert(
+        {{"147", "wxDialog"}, {"1084", "wxGauge"}, {"1101", "wxStaticText"}, {"9", "wxButton"}});
+    EXPECT_EQ(NamedObjects(IDD_TRANSFER_READ), read);
+    EXPECT_EQ(NamedObjects(IDD_TRANSFER_WRITE), write);
+    EXPECT_EQ(HelpTopicOfDialog(IDD_TRANSFER_WRITE), kHelpTopicWriteTelephone);
+    EXPECT_EQ(HelpTopicOfDialog(IDD_TRANSFER_READ), kHelpTopicContents);
+    // The windows are built from them.
+    for (uint32_t id : {IDD_TRANSFER_READ, IDD_TRANSFER_WRITE}) {
+        wxDialog dlg;
+        ASSERT_TRUE(LoadDialogResource(&dlg, nullptr, id)) << id;
+        EXPECT_NE(dynamic_cast<wxStaticText*>(dlg.FindWindow(IDC_TRANSFER_STATUS)), nullptr);
+        EXPECT_EQ(dynamic_cast<wxGauge*>(dlg.FindWindow(IDC_TRANSFER_PROGRESS)) != nullptr,
+                  id == IDD_TRANSFER_WRITE);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothFiles, TransferDialogResources,
+                         ::testing::Values(kLanguageFileEnglish, kLanguageFileGerman),
+                         [](const auto& info) { return std::string(info.param).substr(0, 7); });
+
+} // namespace
+} // namespace zorvik::test
