@@ -1,0 +1,449 @@
+#include "ImportExport/textimport.h"
+
+#include "Common/langres.h"
+#include "Common/settings.h"
+#include "DocVwIF/lumetradoc.h"
+#include "DocVwIF/zorvkdoc.h"
+#include "Entries/briscaentry.h"
+#include "Entries/lumetraentry.h"
+#include "ImportExport/columnmap.h"
+#include "ImportExport/dialnumber.h"
+#include "ImportExport/ieconfig.h"
+#include "ImportExport/linereader.h"
+#include "ImportExport/splitter.h"
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace zorvik {
+namespace {
+
+// One record of the file: a line, or several when a quoted field runs over line ends.
+struct Record {
+    uint32_t error = 0; // 0, or an error code of the line channel
+    uint32_t line = 0;  // the (first) source line
+    size_t position = 0;
+    SplitResult split;
+};
+
+// The line channel of an import: lines, their encoding, their fields.
+class CRecordReader {
+public:
+    CRecordReader(CFile& file, TextEncoding encoding, bool greek, char separator)
+        : reader_(file), decoder_(encoding, greek), separator_(separator) {}
+
+    Record Read(std::vector<std::string>& fields) {
+        Record r;
+        // The line's buffer is kept from line to line.
+        std::string& line = line_;
+        if (!reader_.ReadLine(line)) {
+            // The line that holds the invalid character, or the one that could not be read.
+            r.line = lines_ + 1;
+            switch (reader_.GetState()) {
+            case CLineReader::stateInvalid:
+                r.error = kErrInvalidChar;
+                break;
+            case CLineReader::stateEnd:
+                r.error = kErrEndOfFile;
+                break;
+            default:
+                r.error = kErrRead;
+                break;
+            }
+            return r;
+        }
+        r.line = ++lines_;
+        decoder_.Convert(line);
+        if (line.empty()) {
+            r.error = kErrEmptyLine;
+            return r;
+        }
+        r.split = SplitLine(line, separator_, fields);
+        if (r.split.count == kSplitUnterminated)
+            Continue(line, fields, r);
+        if (r.split.count < 0) {
+            r.error = kErrSplit;
+            r.position = r.split.position;
+            fields.clear();
+        }
+        return r;
+    }
+
+    uint64_t Consumed() const { return reader_.Consumed(); }
+
+private:
+    // A quoted field open at the line end goes on in the next lines, their line breaks read
+    // as spaces. When no later line closes it, those lines are read again as lines of their own.
+    void Continue(std::string joined, std::vector<std::string>& fields, Record& r) {
+        std::vector<std::string> taken;
+        std::string raw;
+        while (static_cast<int>(taken.size()) < kMaxContinuationLines && reader_.ReadLine(raw)) {
+            std::string next = raw;
+            decoder_.Convert(next);
+            taken.push_back(std::move(raw));
+            joined += ' ';
+            joined += next;
+            SplitResult s = SplitLine(joined, separator_, fields);
+            if (s.count == kSplitUnterminated)
+                continue;
+            lines_ += static_cast<uint32_t>(taken.size());
+            r.split = s;
+            // A position past the first line would point into another line.
+            r.split.position = 0;
+            return;
+        }
+        for (auto it = taken.rbegin(); it != taken.rend(); ++it)
+            reader_.PushBack(std::move(*it));
+    }
+
+    CLineReader reader_;
+    CLineDecoder decoder_;
+    char separator_;
+    uint32_t lines_ = 0;
+    std::string line_;
+};
+
+std::string Formatted(uint32_t id, const std::string& a) {
+    std::string f = LoadResString(id);
+    const size_t at = f.find("%s");
+    return at == std::string::npos ? f : f.substr(0, at) + a + f.substr(at + 2);
+}
+
+std::string FormattedColumn(uint32_t id, int column, const std::string& title,
+                            const std::string& field) {
+    std::string f = LoadResString(id);
+    size_t at = f.find("%d");
+    if (at != std::string::npos)
+        f = f.substr(0, at) + std::to_string(column) + f.substr(at + 2);
+    for (const std::string* s : {&title, &field}) {
+        at = f.find("%s");
+        if (at == std::string::npos)
+            break;
+        f = f.substr(0, at) + *s + f.substr(at + 2);
+    }
+    return f;
+}
+
+class CImportRun {
+public:
+    CImportRun(CZorvikDoc& doc, CImportLog& log, const TextImportOptions& options)
+        : doc_(doc), log_(log), options_(options), config_(IEConfigSet().Current()) {
+        if (doc.IsLumetra()) {
+            auto lumetra = std::make_unique<CLumetraEntry>();
+            lumetra_ = lumetra.get();
+            entry_ = std::move(lumetra);
+        } else {
+            entry_ = std::make_unique<CBriscaEntry>();
+        }
+        fieldCount_ = doc.IsLumetra() ? CLumetraEntry::kFieldCount : CBriscaEntry::kFieldCount;
+        numberCount_ = doc.IsLumetra() ? 3 : 1;
+        IEConfigSet().GetFileTitles(fileTitles_);
+    }
+
+    uint16_t Run(CFile& file) {
+        log_.Log(kLogInfo, kMsgImportStarted, 0, 0);
+        const bool greek = doc_.GetCharset().IsGreek();
+        DetectedEncoding enc;
+        if (options_.encodingGiven) {
+            enc.encoding = options_.encoding;
+            enc.bomLength = ByteOrderMarkLength(file, enc.encoding);
+        } else {
+            enc = DetectEncoding(file);
+        }
+        std::string name = EncodingName(enc.encoding, greek);
+        if (enc.bomLength)
+            name += " (BOM)";
+        log_.LogText(kLogInfo, Formatted(kMsgEncoding, name), 0, 0);
+        CFile* source = &file;
+        CMemFile utf16;
+        if (enc.encoding == TextEncoding::utf16le || enc.encoding == TextEncoding::utf16be) {
+            utf16 = CMemFile(
+                Utf16FileToUtf8(file, enc.bomLength, enc.encoding == TextEncoding::utf16be));
+            source = &utf16;
+        } else {
+            file.Seek(enc.bomLength);
+        }
+        length_ = source->GetLength();
+        log_.SetRange(0, length_);
+        CRecordReader reader(*source, enc.encoding, greek, SeparatorCharOf(config_.separator));
+        return Records(reader);
+    }
+
+private:
+    uint16_t Records(CRecordReader& reader) {
+        BuildColumnMap();
+        const ColumnMapMode mode = config_.columnMap.mode;
+        std::vector<std::string> fields;
+        if (mode == ColumnMapMode::automatic || config_.headerLine) {
+            log_.Log(kLogInfo, kMsgReadingTitles, 0, 0);
+            const Record r = reader.Read(fields);
+            if (r.error == 0) {
+                TitleLine(fields, r.line);
+            } else if (r.error != kErrEndOfFile && !LineProblem(r)) {
+                return Finish();
+            }
+        }
+        log_.Log(kLogInfo, kMsgReadingEntries, 0, 0);
+        uint32_t count = 0;
+        while (!log_.Cancelled()) {
+            const Record r = reader.Read(fields);
+            if (r.error == kErrEndOfFile) {
+                // Blank lines at the end of a file are no lines.
+                pendingBlank_.clear();
+                log_.Log(kLogInfo, kMsgEndOfFile, 0, 0);
+                break;
+            }
+            if (r.error != 0) {
+                if (!LineProblem(r))
+                    break;
+                continue;
+            }
+            FlushBlankLines();
+            if (!Entry(fields, r))
+                break;
+            if (++count % 1024 == 0)
+                log_.SetPos(reader.Consumed());
+        }
+        log_.SetPos(length_);
+        return Finish();
+    }
+
+    // The column map of this file when there is no title line to learn it from.
+    void BuildColumnMap() {
+        const CColumnMapSetting& setting = config_.columnMap;
+        if (setting.mode == ColumnMapMode::positions) {
+            map_ = CColumnMap::FromPositions(setting.positions, fieldCount_);
+            return;
+        }
+        // Each configured column p goes into the entry field its title names.
+        std::vector<int> positions(fieldCount_, -1);
+        for (size_t p = 0; p < fileTitles_.size(); ++p) {
+            uint16_t f = 0;
+            if (IEConfigSet().FileTitleToField(fileTitles_[p], f) == kIEOk && f < fieldCount_)
+                positions[f] = static_cast<int>(p);
+        }
+        map_ = CColumnMap::FromPositions(positions, fieldCount_);
+        map_.SetExpectedColumns(static_cast<int>(fileTitles_.size()));
+    }
+
+    void TitleLine(const std::vector<std::string>& titles, uint32_t line) {
+        const ColumnMapMode mode = config_.columnMap.mode;
+        if (mode == ColumnMapMode::automatic) {
+            if (!CColumnMap::FromHeader(titles, fieldCount_, numberCount_, map_)) {
+                log_.Log(kLogWarning, kMsgNoNameColumn, line, 0);
+                marked_ = true;
+                return;
+            }
+            LogAssignment(titles);
+            log_.Log(kLogInfo, kMsgTitlesTaken, 0, 0);
+            return;
+        }
+        if (mode != ColumnMapMode::none || !config_.evaluateHeader)
+            return;
+        if (config_.titleMode == 0) {
+            if (titles != fileTitles_)
+                log_.Log(kLogWarning, kMsgTitlesDiffer, 0, 0);
+        } else {
+            if (titles.size() != fileTitles_.size())
+                log_.Log(kLogWarning, kMsgTitleCount, 0, 0);
+            if (auto* lum = dynamic_cast<CLumetraDoc*>(&doc_)) {
+                CLumetraEntry t;
+                map_.Apply(titles, t);
+                lum->SetTitles(t);
+            }
+        }
+        log_.Log(kLogInfo, kMsgTitlesTaken, 0, 0);
+    }
+
+    std::string FieldTitle(int f) const {
+        const auto& titles = config_.titleMap;
+        return f < static_cast<int>(titles.size()) ? titles[f].first : std::to_string(f + 1);
+    }
+
+    void LogAssignment(const std::vector<std::string>& titles) {
+        std::string numbers;
+        for (int f : map_.NumberFields())
+            numbers += (numbers.empty() ? "" : "/") + FieldTitle(f);
+        for (int c = 0; c < static_cast<int>(titles.size()); ++c) {
+            std::string into;
+            for (int f = 0; f < fieldCount_; ++f)
+                for (int col : map_.FieldColumns()[f])
+                    if (col == c)
+                        into = FieldTitle(f);
+            for (int col : map_.PhoneColumns())
+                if (col == c)
+                    into = numbers;
+            const std::string title = "\"" + titles[c] + "\"";
+            if (into.empty())
+                log_.LogText(kLogInfo, FormattedColumn(kMsgColumnUnused, c + 1, title, ""), 0, 0);
+            else
+                log_.LogText(kLogInfo, FormattedColumn(kMsgColumnInto, c + 1, title, into), 0, 0);
+        }
+    }
+
+    // A line that could not be read: false when the run ends with it.
+    bool LineProblem(const Record& r) {
+        switch (r.error) {
+        case kErrEmptyLine:
+            pendingBlank_.push_back(r.line);
+            return true;
+        case kErrSplit:
+            FlushBlankLines();
+            log_.Log(kLogWarning, kMsgCannotSplit, r.line, static_cast<uint32_t>(r.position));
+            marked_ = true;
+            return true;
+        case kErrInvalidChar:
+            FlushBlankLines();
+            log_.Log(kLogError, kMsgInvalidChar, r.line, 0);
+            failed_ = true;
+            return false;
+        default:
+            FlushBlankLines();
+            log_.Log(kLogError, kMsgReadFailed, r.line, 0);
+            failed_ = true;
+            return false;
+        }
+    }
+
+    // Empty lines with more lines after them.
+    void FlushBlankLines() {
+        for (uint32_t line : pendingBlank_) {
+            log_.Log(kLogWarning, kMsgEmptyLine, line, 0);
+            marked_ = true;
+        }
+        pendingBlank_.clear();
+    }
+
+    // One entry from FIELDS: false when no further entry may be added.
+    bool Entry(const std::vector<std::string>& fields, const Record& r) {
+        const int expected = map_.ExpectedColumns();
+        const int count = static_cast<int>(fields.size());
+        if (expected && count != expected) {
+            // The text export leaves out empty fields at the end and quotes every other one: a
+            // line of that form is not short.
+            const bool exportForm =
+                count < expected && config_.omitTrailingEmpty && r.split.allQuoted;
+            if (!exportForm) {
+                log_.Log(kLogWarning, kMsgFieldCount, r.line, 0);
+                marked_ = true;
+            }
+        }
+        entry_->Clear();
+        map_.Apply(fields, *entry_);
+        if (lumetra_)
+            lumetra_->SetPreferredNumber(-1);
+        if (options_.dial) {
+            if (lumetra_) {
+                for (int n = 0; n < 3; ++n)
+                    ConvertNumber(n + 1, r.line);
+            } else {
+                ConvertNumber(1, r.line);
+            }
+        }
+        uint32_t message = 0;
+        if (!entry_->Validate(&doc_.GetCharset(), &message)) {
+            log_.Log(kLogWarning, message, r.line, 0);
+            marked_ = true;
+            return true;
+        }
+        if (doc_.IsFull()) {
+            // The telephone takes no more: the first line left out is named.
+            log_.Log(kLogWarning, kMsgCapacity, r.line, 0);
+            marked_ = true;
+            return false;
+        }
+        doc_.AddCopy(*entry_);
+        return true;
+    }
+
+    void ConvertNumber(int field, uint32_t line) {
+        std::string out;
+        const int r = options_.dial(entry_->GetField(field), out);
+        if (r == 0) {
+            entry_->SetField(field, out);
+        } else if (r == -2) {
+            entry_->SetField(field, out);
+            log_.Log(kLogWarning, kMsgNumberRemoved, line, 0);
+            marked_ = true;
+        } else if (r == -3) {
+            log_.Log(kLogWarning, kMsgNumberKept, line, 0);
+            marked_ = true;
+        }
+    }
+
+    uint16_t Finish() {
+        if (log_.Cancelled() && !failed_) {
+            log_.Log(kLogSummary, kMsgCancelled, 0, 0);
+            return kImportCancelled;
+        }
+        if (marked_ || failed_)
+            log_.Log(kLogSummary, kMsgWithRemarks, 0, 0);
+        return failed_ ? kImportFailed : marked_ ? kImportWarnings : kImportClean;
+    }
+
+    CZorvikDoc& doc_;
+    CImportLog& log_;
+    const TextImportOptions& options_;
+    const C_IEConfigData& config_;
+    std::unique_ptr<CPBEntry> entry_;
+    // ENTRY_ when the phonebook is a Lumetra one.
+    CLumetraEntry* lumetra_ = nullptr;
+    int fieldCount_ = 0;
+    int numberCount_ = 0;
+    std::vector<std::string> fileTitles_;
+    CColumnMap map_;
+    std::vector<uint32_t> pendingBlank_;
+    uint64_t length_ = 0;
+    bool marked_ = false;
+    bool failed_ = false;
+};
+
+} // namespace
+
+uint16_t ConfigKeyOf(const CZorvikDoc& doc) {
+    return doc.IsLumetra() ? kConfigLumetra : kConfigBrisca;
+}
+
+DialConversion DialConversionFromSettings() {
+    if (!g_setDialConvActive || g_setDialConvActive->ReadNumber() == 0)
+        return {};
+    // Read once for the run, not once a number.
+    const std::string country = g_setDialConvCountryCode->ReadText();
+    const std::string area = g_setDialConvAreaCode->ReadText();
+    const std::string subscriber = g_setDialConvSubscrNum->ReadText();
+    const std::string pbx = g_setDialConvPbxOut->ReadText();
+    const std::string intl = g_setDialConvIntlPrefix->ReadText();
+    const std::string natl = g_setDialConvNatlPrefix->ReadText();
+    return [=](const std::string& number, std::string& out) {
+        return static_cast<int>(
+            ConvertDialNumber(number, country, area, subscriber, pbx, intl, natl, out));
+    };
+}
+
+uint16_t RunTextImport(CZorvikDoc& doc, CFile& file, CImportLog& log,
+                       const TextImportOptions& options) {
+    if (!IEConfigSet().HasCurrent())
+        IEConfigSet().LoadFrom(std::string());
+    TextImportOptions o = options;
+    if (!o.dial)
+        o.dial = DialConversionFromSettings();
+    CImportRun run(doc, log, o);
+    return run.Run(file);
+}
+
+uint16_t ImportText(CZorvikDoc& doc, const std::string& path, CImportLog& log,
+                    const TextImportOptions& options) {
+    if (!IEConfigSet().HasCurrent())
+        IEConfigSet().LoadFrom(std::string());
+    IEConfigSet().Select(ConfigKeyOf(doc));
+    CDiskFile file;
+    if (!file.Open(path, CDiskFile::modeRead)) {
+        const int err = file.LastError();
+        log.LogText(kLogError, err > 0 ? std::strerror(err) : LoadResString(kMsgCannotOpen), 0, 0);
+        return kImportFailed;
+    }
+    return RunTextImport(doc, file, log, options);
+}
+
+} // namespace zorvik

@@ -1,0 +1,198 @@
+// The text engine (read, convert, split and check every line as an entry of the family) over a
+// 100 000-line file, and a whole import of a 2000-line file into a Brisca phonebook, against
+// Python's csv module parsing the same file (csv.reader over the decoded file into a list) in
+// the same run. Each file comes in CP1252 and in UTF-8.
+//
+// Peer timing: each iteration of a Python benchmark starts the interpreter once, which parses the
+// file once untimed, then times a second parse with time.perf_counter and prints it; only that
+// time counts (manual time), the interpreter's start and the first parse are left out.
+#include "Common/langres.h"
+#include "Common/security.h"
+#include "Common/uiface.h"
+#include "DocVwIF/briscadoc.h"
+#include "DocVwIF/docusers.h"
+#include "Entries/briscaentry.h"
+#include "ImportExport/columnmap.h"
+#include "ImportExport/encoding.h"
+#include "ImportExport/ieconfig.h"
+#include "ImportExport/linereader.h"
+#include "ImportExport/splitter.h"
+#include "ImportExport/textimport.h"
+#include "Platform/base/dirs.h"
+
+#include <benchmark/benchmark.h>
+#include <sodium.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <string>
+#include <unistd.h>
+
+namespace zorvik {
+namespace {
+
+class CQuietUi : public CUserInterface {
+public:
+    int MessageBox(const std::string&, const std::string&, unsigned style) override {
+        return DefaultMessageBoxAnswer(style);
+    }
+};
+
+std::string g_dir;
+CQuietUi g_ui;
+
+void SetUpOnce() {
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    std::string base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+    g_dir = base + "/zorvik-bench-XXXXXX";
+    if (!mkdtemp(g_dir.data()))
+        std::abort();
+    std::atexit([] { std::filesystem::remove_all(g_dir); });
+    for (const char* var : {kEnvStateDir, kEnvDataDir, kEnvConfigDir})
+        setenv(var, g_dir.c_str(), 1);
+    SetUserInterface(&g_ui);
+    SetPasswordHashCost(crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN);
+    AddNewUser("bench", "bench");
+    // The titles of the configurations and the messages come from the language file.
+    LoadLanguageLibrary(JoinPath(ProgramDirectory(), kLanguageFileEnglish));
+    IEConfigSet().LoadFrom(std::string());
+}
+
+// A file of LINES Brisca lines as a spreadsheet writes them: some fields quoted, a separator
+// inside a quoted name, German umlauts in CP1252 or UTF-8.
+const std::string& FileOf(int lines, bool utf8) {
+    static std::map<std::pair<int, bool>, std::string> paths;
+    auto& path = paths[{lines, utf8}];
+    if (!path.empty())
+        return path;
+    SetUpOnce();
+    std::mt19937 rng(42);
+    const char* umlaut = utf8 ? "\xC3\xBC" : "\xFC";
+    std::string text;
+    for (int i = 0; i < lines; ++i) {
+        const unsigned r = rng();
+        text += "\"M" + std::string(umlaut) + "ller, Hans " + std::to_string(i) + "\",";
+        text += "+49 (89) " + std::to_string(100000 + r % 900000) + ",";
+        text += (r & 1) ? "Kunde" : "\"Stra" + std::string(utf8 ? "\xC3\x9F" : "\xDF") + "e 5\"";
+        text += ",,Abteilung " + std::to_string(r % 97) + "\r\n";
+    }
+    path = g_dir + "/lines" + std::to_string(lines) + (utf8 ? "-utf8" : "-cp1252") + ".csv";
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+}
+
+// Read, convert, split and check every line as a Brisca entry.
+void BM_TextEngine(benchmark::State& state) {
+    const bool utf8 = state.range(1) != 0;
+    const std::string& path = FileOf(static_cast<int>(state.range(0)), utf8);
+    CDeviceCharset charset;
+    charset.Init({'D', 2, 0, 0, 0, 0, 0, 0});
+    const CColumnMap map = CColumnMap::Identity(CBriscaEntry::kFieldCount);
+    int64_t lines = 0;
+    for (auto _ : state) {
+        CDiskFile file;
+        if (!file.Open(path, CDiskFile::modeRead))
+            std::abort();
+        const DetectedEncoding enc = DetectEncoding(file);
+        file.Seek(enc.bomLength);
+        CLineReader reader(file);
+        CLineDecoder decoder(enc.encoding, false);
+        std::string line;
+        std::vector<std::string> fields;
+        CBriscaEntry entry;
+        int valid = 0;
+        while (reader.ReadLine(line)) {
+            decoder.Convert(line);
+            if (SplitLine(line, ',', fields).count < 0)
+                continue;
+            entry.Clear();
+            map.Apply(fields, entry);
+            valid += entry.Validate(&charset, nullptr);
+            ++lines;
+        }
+        benchmark::DoNotOptimize(valid);
+    }
+    state.SetItemsProcessed(lines);
+}
+
+// The whole import into a new Brisca phonebook, as the program runs it.
+void BM_WholeImport(benchmark::State& state) {
+    const bool utf8 = state.range(1) != 0;
+    const std::string& path = FileOf(static_cast<int>(state.range(0)), utf8);
+    int64_t lines = 0;
+    for (auto _ : state) {
+        CBriscaDoc doc;
+        if (!doc.OnNewDocument())
+            std::abort();
+        doc.SetDeviceInfo({'D', 2, 0, 0, 0, 0, 0, 0});
+        doc.GetCharset().Init({'D', 2, 0, 0, 0, 0, 0, 0});
+        CImportLog log;
+        log.SetShown(true, true);
+        if (ImportText(doc, path, log) != kImportClean) {
+            for (const ImportLogLine& l : log.Lines())
+                std::fprintf(stderr, "%s\n", l.text.c_str());
+            std::abort();
+        }
+        lines += doc.GetEntryCount();
+    }
+    state.SetItemsProcessed(lines);
+}
+
+// The peer: Python's csv module over the same file.
+void BM_PythonCsv(benchmark::State& state) {
+#ifdef ZORVIK_PYTHON
+    const bool utf8 = state.range(1) != 0;
+    const std::string& path = FileOf(static_cast<int>(state.range(0)), utf8);
+    // One parse first, untimed: it loads the codec and grows the heap, as the engine's earlier
+    // iterations do for it; the second parse is timed.
+    const std::string script =
+        "import csv,sys,time\n"
+        "def parse():\n"
+        " with open(sys.argv[1],encoding=sys.argv[2],newline='') as f: return list(csv.reader(f))\n"
+        "rows=parse()\n"
+        "del rows\n"
+        "t=time.perf_counter()\n"
+        "rows=parse()\n"
+        "print(time.perf_counter()-t, len(rows))\n";
+    const std::string cmd = std::string(ZORVIK_PYTHON) + " -c \"" + script + "\" '" + path + "' " +
+                            (utf8 ? "utf-8" : "cp1252");
+    int64_t lines = 0;
+    for (auto _ : state) {
+        FILE* p = popen(cmd.c_str(), "r");
+        double seconds = 0;
+        long rows = 0;
+        if (!p || std::fscanf(p, "%lf %ld", &seconds, &rows) != 2)
+            std::abort();
+        pclose(p);
+        state.SetIterationTime(seconds);
+        lines += rows;
+    }
+    state.SetItemsProcessed(lines);
+#else
+    state.SkipWithError("no Python interpreter");
+#endif
+}
+
+void Files(benchmark::internal::Benchmark* b, int lines) {
+    b->ArgNames({"lines", "utf8"})
+        ->Args({lines, 0})
+        ->Args({lines, 1})
+        ->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK(BM_TextEngine)->Apply([](auto* b) { Files(b, 100000); });
+BENCHMARK(BM_PythonCsv)->Apply([](auto* b) { Files(b, 100000); }) -> UseManualTime();
+BENCHMARK(BM_WholeImport)->Apply([](auto* b) { Files(b, 2000); });
+BENCHMARK(BM_PythonCsv)->Apply([](auto* b) { Files(b, 2000); }) -> UseManualTime();
+
+} // namespace
+} // namespace zorvik
+
+BENCHMARK_MAIN();
