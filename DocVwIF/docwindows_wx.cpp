@@ -5,9 +5,6 @@
 #include "DocVwIF/pbframe_wx.h"
 #include "DocVwIF/zorvkdoc.h"
 
-#include <wx/app.h>
-#include <wx/mdi.h>
-
 namespace zorvik {
 
 std::vector<CDocument*> OpenDocuments() {
@@ -23,9 +20,7 @@ std::vector<CDocument*> OpenDocuments() {
 }
 
 CDocument* ActiveDocument() {
-    auto* parent = dynamic_cast<wxMDIParentFrame*>(wxTheApp ? wxTheApp->GetTopWindow() : nullptr);
-    auto* frame = parent ? dynamic_cast<CPBFrame*>(parent->GetActiveChild()) : nullptr;
-    return frame ? frame->GetDocument() : nullptr;
+    return ActivePhonebookDocument();
 }
 
 bool ActivateDocument(const CDocument* doc) {

@@ -2,6 +2,8 @@
 #include "DocVwIF/listctrl_wx.h"
 
 #include <wx/dcclient.h>
+#include <wx/dcgraph.h>
+#include <wx/dcmemory.h>
 #include <wx/fontutil.h>
 #include <wx/graphics.h>
 #include <wx/headerctrl.h>
@@ -15,7 +17,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <map>
+#include <tuple>
 
 namespace zorvik {
 
@@ -27,6 +31,11 @@ constexpr int kScrollStepX = 10;
 constexpr int kLeastRows = 100;
 // What a character-by-character estimate of a width may miss (kerning, rounding).
 constexpr int kEstimateSlack = 2;
+// The large-icon layout: the width of an item's place, the space around its image and name, and
+// the image's side when there is no image list.
+constexpr int kIconCellWidth = 96;
+constexpr int kIconGap = 4;
+constexpr int kLargeImageSide = 32;
 
 // The widths of the characters of a font, measured when first needed, once in the program.
 CharWidthTable& CharWidthsOf(const wxFont& font) {
@@ -47,6 +56,46 @@ void SetLayoutText(PangoLayout* layout, const wxString& text) {
     pango_layout_set_text(layout, utf8.data(), static_cast<int>(utf8.length()));
 }
 
+// The glyphs of LAYOUT's line from its left edge and baseline, as cairo draws them, and their
+// font (referenced); false when the layout is not one line of left-to-right runs in one font
+// with known glyphs only (it is then drawn as a whole).
+template <class Glyph>
+bool LayoutGlyphs(PangoLayout* layout, std::vector<Glyph>& glyphs, cairo_scaled_font_t*& font) {
+    glyphs.clear();
+    font = nullptr;
+    if (pango_layout_get_line_count(layout) != 1)
+        return false;
+    PangoLayoutLine* line = pango_layout_get_line_readonly(layout, 0);
+    const double baseline = static_cast<double>(pango_layout_get_baseline(layout)) / PANGO_SCALE;
+    cairo_scaled_font_t* runFont = nullptr;
+    int x = 0;
+    for (GSList* l = line->runs; l; l = l->next) {
+        const auto* run = static_cast<const PangoGlyphItem*>(l->data);
+        if (run->item->analysis.level % 2 != 0)
+            return false;
+        cairo_scaled_font_t* f =
+            pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(run->item->analysis.font));
+        if (!f || (runFont && f != runFont))
+            return false;
+        runFont = f;
+        const PangoGlyphString* g = run->glyphs;
+        for (int i = 0; i < g->num_glyphs; ++i) {
+            const PangoGlyphInfo& info = g->glyphs[i];
+            if (info.glyph & PANGO_GLYPH_UNKNOWN_FLAG)
+                return false;
+            if (info.glyph != PANGO_GLYPH_EMPTY)
+                glyphs.push_back(
+                    {info.glyph, static_cast<double>(x + info.geometry.x_offset) / PANGO_SCALE,
+                     baseline + static_cast<double>(info.geometry.y_offset) / PANGO_SCALE});
+            x += info.geometry.width;
+        }
+    }
+    if (!runFont)
+        return false;
+    font = cairo_scaled_font_reference(runFont);
+    return true;
+}
+
 // A layout's width in whole pixels, rounded up as the graphics context's text extent is.
 int LayoutWidth(PangoLayout* layout) {
     int w = 0, h = 0;
@@ -57,6 +106,10 @@ int LayoutWidth(PangoLayout* layout) {
 
 void CListViewEx::GObjectUnref::operator()(void* object) const {
     g_object_unref(object);
+}
+
+void CListViewEx::ScaledFontUnref::operator()(cairo_scaled_font_t* font) const {
+    cairo_scaled_font_destroy(font);
 }
 
 int EstimatedWidth(const wxString& text, CharWidthTable& table,
@@ -113,10 +166,33 @@ CellAlign AlignOfFormat(wxListColumnFormat format) {
     }
 }
 
-// The header: the control's columns as header columns.
+// The header: the control's columns as header columns. It draws itself from pictures of its
+// column headings, each drawn by the toolkit's renderer once in the program for its title, size
+// and state (the renderer's set-up costs more than the drawing).
 class CListHeader : public wxHeaderCtrl {
 public:
-    explicit CListHeader(wxWindow* parent) : wxHeaderCtrl(parent, wxID_ANY) {}
+    explicit CListHeader(wxWindow* parent) : wxHeaderCtrl(parent, wxID_ANY) {
+        // Its font and colours given once (see the rows).
+        SetFont(GetFont());
+        SetForegroundColour(GetForegroundColour());
+        SetBackgroundColour(GetBackgroundColour());
+        Bind(wxEVT_PAINT, &CListHeader::OnPaint, this);
+        auto hover = [this](wxMouseEvent& e) {
+            e.Skip();
+            const int column = e.Leaving() ? -1 : ColumnAt(e.GetX());
+            if (column != m_hover) {
+                m_hover = column;
+                Refresh();
+            }
+        };
+        Bind(wxEVT_MOTION, hover);
+        Bind(wxEVT_LEAVE_WINDOW, hover);
+    }
+
+    void ScrollWindow(int dx, int dy, const wxRect* rect = nullptr) override {
+        m_offset += dx;
+        wxHeaderCtrl::ScrollWindow(dx, dy, rect);
+    }
 
     void Append(const wxString& heading, int width, wxListColumnFormat format) {
         wxAlignment align = format == wxLIST_FORMAT_RIGHT    ? wxALIGN_RIGHT
@@ -133,7 +209,85 @@ public:
 private:
     const wxHeaderColumn& GetColumn(unsigned int idx) const override { return m_cols[idx]; }
 
+    int ColumnAt(int x) const {
+        x -= m_offset;
+        for (size_t c = 0; c < m_cols.size(); ++c) {
+            if (x >= 0 && x < m_cols[c].GetWidth())
+                return static_cast<int>(c);
+            x -= m_cols[c].GetWidth();
+        }
+        return -1;
+    }
+
+    // The picture of a heading (an empty TITLE: the space after the last column).
+    const wxBitmap& Heading(const wxString& title, wxAlignment align, int width, int height,
+                            int state) {
+        // The pictures hold for the font and colours they were drawn with.
+        using Key = std::tuple<wxString, int, int, int, int, wxString, wxUint32, wxUint32>;
+        static std::map<Key, wxBitmap> made;
+        const Key key{title,
+                      static_cast<int>(align),
+                      width,
+                      height,
+                      state,
+                      GetFont().GetNativeFontInfoDesc(),
+                      GetBackgroundColour().GetRGBA(),
+                      GetForegroundColour().GetRGBA()};
+        auto it = made.find(key);
+        if (it != made.end())
+            return it->second;
+        if (made.size() > 256) // column widths dragged through many sizes
+            made.clear();
+        wxBitmap picture(width, height);
+        {
+            wxMemoryDC dc(picture);
+            dc.SetBackground(GetBackgroundColour());
+            dc.Clear();
+            dc.SetFont(GetFont());
+            wxHeaderButtonParams params;
+            params.m_labelText = title;
+            params.m_labelAlignment = align;
+            wxRendererNative::Get().DrawHeaderButton(this, dc, wxRect(0, 0, width, height), state,
+                                                     wxHDR_SORT_ICON_NONE,
+                                                     title.empty() ? nullptr : &params);
+        }
+        return made.emplace(key, picture).first->second;
+    }
+
+    void OnPaint(wxPaintEvent&) {
+        wxPaintDC dc(this);
+        const wxSize size = GetClientSize();
+        if (size.x <= 0 || size.y <= 0)
+            return;
+        int x = m_offset;
+        for (size_t c = 0; c < m_cols.size(); ++c) {
+            const wxHeaderColumnSimple& col = m_cols[c];
+            const int width = col.GetWidth();
+            int state = 0;
+            if (!IsEnabled())
+                state = wxCONTROL_DISABLED;
+            else if (static_cast<int>(c) == m_hover)
+                state = wxCONTROL_CURRENT;
+            if (c == 0)
+                state |= wxCONTROL_SPECIAL;
+            if (c + 1 == m_cols.size() && x + width >= size.x)
+                state |= wxCONTROL_DIRTY;
+            if (width > 0 && x + width > 0 && x < size.x)
+                dc.DrawBitmap(Heading(col.GetTitle(), col.GetAlignment(), width, size.y, state), x,
+                              0);
+            x += width;
+        }
+        if (x < size.x) {
+            int state = wxCONTROL_DIRTY;
+            if (!IsEnabled())
+                state |= wxCONTROL_DISABLED;
+            dc.DrawBitmap(Heading(wxString(), wxALIGN_LEFT, size.x - x, size.y, state), x, 0);
+        }
+    }
+
     std::vector<wxHeaderColumnSimple> m_cols;
+    int m_offset = 0;
+    int m_hover = -1;
 };
 
 // The rows: a scrolled window (one scroll unit a row vertically) that the control draws.
@@ -148,7 +302,7 @@ public:
         DisableKeyboardScrolling();
         Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
             wxPaintDC dc(this);
-            m_owner->PaintRows(dc, GetUpdateRegion().GetBox());
+            m_owner->Paint(dc, GetUpdateRegion().GetBox());
         });
         Bind(wxEVT_LEFT_DOWN, &CListRows::OnLeftDown, this);
         Bind(wxEVT_LEFT_DCLICK, &CListRows::OnDoubleClick, this);
@@ -167,25 +321,19 @@ public:
     bool AcceptsFocus() const override { return true; }
 
     // The header follows the horizontal scrolling of the rows.
-    void ScrollWindow(int dx, int dy, const wxRect* rect) override {
+    void ScrollWindow(int dx, int dy, const wxRect* rect = nullptr) override {
         wxScrolled<wxWindow>::ScrollWindow(dx, dy, rect);
         if (dx)
             m_header->ScrollWindow(dx, 0);
     }
 
-    // The row at a point of the window, -1 below the last.
-    long RowAt(const wxPoint& p) const {
-        const long row = GetViewStart().y + p.y / m_owner->GetRowHeight();
-        return p.y >= 0 && row < m_owner->GetItemCount() ? row : -1;
-    }
-
 private:
     void OnLeftDown(wxMouseEvent& e) {
         SetFocus();
-        m_owner->ClickRow(RowAt(e.GetPosition()), e.ControlDown(), e.ShiftDown());
+        m_owner->ClickRow(m_owner->ItemAt(e.GetPosition()), e.ControlDown(), e.ShiftDown());
     }
     void OnDoubleClick(wxMouseEvent& e) {
-        const long row = RowAt(e.GetPosition());
+        const long row = m_owner->ItemAt(e.GetPosition());
         if (row >= 0)
             m_owner->SendListEvent(wxEVT_LIST_ITEM_ACTIVATED, row);
     }
@@ -200,6 +348,11 @@ CListViewEx::CListViewEx(wxWindow* parent)
       m_textBackColour(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW)) {
     m_header = new CListHeader(this);
     m_rows = new CListRows(this, m_header);
+    // The rows' font and colours given once: a window without its own asks the toolkit's style
+    // for them at every paint.
+    m_rows->SetFont(m_rows->GetFont());
+    m_rows->SetForegroundColour(m_rows->GetForegroundColour());
+    m_rows->SetBackgroundColour(m_rows->GetBackgroundColour());
     const int charHeight = m_rows->GetCharHeight();
     m_rowHeight = std::max(charHeight, 16) + 4;
     m_rows->SetScrollRate(kScrollStepX, m_rowHeight);
@@ -210,6 +363,12 @@ CListViewEx::CListViewEx(wxWindow* parent)
     m_header->Bind(wxEVT_HEADER_RESIZING, resize);
     m_header->Bind(wxEVT_HEADER_END_RESIZE, resize);
     Bind(wxEVT_SIZE, &CListViewEx::OnSize, this);
+    // In the large-icon layout the rows' width decides how many items a row of them holds.
+    m_rows->Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
+        e.Skip();
+        if (m_iconLayout)
+            UpdateRowsSize();
+    });
 }
 
 CListViewEx::~CListViewEx() = default;
@@ -272,6 +431,10 @@ void CListViewEx::SetItemCount(long count) {
 }
 
 void CListViewEx::RefreshItems(long from, long to) {
+    if (m_iconLayout) {
+        m_rows->Refresh();
+        return;
+    }
     const long top = GetTopItem();
     from = std::max(from, top);
     to = std::min(to, top + GetCountPerPage());
@@ -288,17 +451,89 @@ void CListViewEx::RefreshRow(long row) {
 }
 
 void CListViewEx::SetImageList(wxImageList* images, int which) {
-    if (which == wxIMAGE_LIST_SMALL) {
-        m_images = images;
-        m_graphicsImages.clear();
-        if (images) {
-            int w = 0, h = 0;
-            images->GetSize(0, w, h);
-            m_rowHeight = std::max(m_rowHeight, h + 2);
-            m_rows->SetScrollRate(kScrollStepX, m_rowHeight);
-        }
-        m_rows->Refresh();
+    Images* set = which == wxIMAGE_LIST_SMALL    ? &m_images
+                  : which == wxIMAGE_LIST_STATE  ? &m_stateImages
+                  : which == wxIMAGE_LIST_NORMAL ? &m_largeImages
+                                                 : nullptr;
+    if (!set)
+        return;
+    *set = Images();
+    set->list = images;
+    if (images) {
+        set->width = images->GetSize().x;
+        set->height = images->GetSize().y;
     }
+    if (which == wxIMAGE_LIST_STATE)
+        m_stateImageOffset = set->width;
+    if (which != wxIMAGE_LIST_NORMAL)
+        m_rowHeight = std::max(m_rowHeight, set->height + 2);
+    SetIconLayout(m_iconLayout);
+}
+
+void CListViewEx::SetIconLayout(bool icons) {
+    m_iconLayout = icons;
+    m_header->Show(!icons);
+    m_rows->SetScrollRate(kScrollStepX, icons ? IconCellSize().y : m_rowHeight);
+    wxSizeEvent size;
+    OnSize(size);
+    UpdateRowsSize();
+    m_rows->Refresh();
+}
+
+wxSize CListViewEx::IconCellSize() const {
+    const int image = m_largeImages.list ? m_largeImages.height : kLargeImageSide;
+    return wxSize(kIconCellWidth, image + 3 * kIconGap + m_rows->GetCharHeight() + 2);
+}
+
+int CListViewEx::GetItemsPerLine() const {
+    return m_iconLayout ? std::max(1, m_rows->GetClientSize().x / IconCellSize().x) : 1;
+}
+
+wxRect CListViewEx::GetItemRect(long item) const {
+    if (item < 0 || item >= m_count)
+        return wxRect();
+    const long top = m_rows->GetViewStart().y;
+    if (m_iconLayout) {
+        const wxSize cell = IconCellSize();
+        const int perLine = GetItemsPerLine();
+        return wxRect(static_cast<int>(item % perLine) * cell.x,
+                      static_cast<int>(item / perLine - top) * cell.y, cell.x, cell.y);
+    }
+    const int xOffset = m_rows->GetViewStart().x * kScrollStepX;
+    return wxRect(0, static_cast<int>(item - top) * m_rowHeight,
+                  std::max(TotalWidth() - xOffset, m_rows->GetClientSize().x), m_rowHeight);
+}
+
+long CListViewEx::ItemAt(const wxPoint& p) const {
+    if (p.x < 0 || p.y < 0)
+        return -1;
+    long item = 0;
+    if (m_iconLayout) {
+        const wxSize cell = IconCellSize();
+        const int perLine = GetItemsPerLine();
+        const int column = p.x / cell.x;
+        if (column >= perLine)
+            return -1;
+        item = (m_rows->GetViewStart().y + p.y / cell.y) * perLine + column;
+    } else {
+        item = m_rows->GetViewStart().y + p.y / m_rowHeight;
+    }
+    return item < m_count ? item : -1;
+}
+
+bool CListViewEx::HasRowsFocus() const {
+    return wxWindow::FindFocus() == m_rows;
+}
+
+wxBitmap CListViewEx::DrawPicture() {
+    const wxSize size = m_rows->GetClientSize();
+    wxBitmap picture(size, 24);
+    {
+        wxMemoryDC memory(picture);
+        wxGCDC dc(memory);
+        Paint(dc, wxRect(size));
+    }
+    return picture;
 }
 
 bool CListViewEx::SetItemState(long item, long state, long stateMask) {
@@ -352,28 +587,32 @@ int CListViewEx::GetSelectedItemCount() const {
 }
 
 long CListViewEx::GetTopItem() const {
-    return m_rows->GetViewStart().y;
+    return m_rows->GetViewStart().y * GetItemsPerLine();
 }
 
 int CListViewEx::GetCountPerPage() const {
-    return std::max(1, m_rows->GetClientSize().y / m_rowHeight);
+    const int lineHeight = m_iconLayout ? IconCellSize().y : m_rowHeight;
+    return std::max(1, m_rows->GetClientSize().y / lineHeight) * GetItemsPerLine();
 }
 
 bool CListViewEx::EnsureVisible(long item) {
     if (item < 0 || item >= m_count)
         return false;
-    const long top = GetTopItem();
-    const int page = GetCountPerPage();
-    if (item < top)
-        m_rows->Scroll(-1, static_cast<int>(item));
-    else if (item >= top + page)
-        m_rows->Scroll(-1, static_cast<int>(item - page + 1));
+    // Scrolled by lines: rows, or rows of items in the large-icon layout.
+    const int perLine = GetItemsPerLine();
+    const long line = item / perLine;
+    const long top = m_rows->GetViewStart().y;
+    const long lines = GetCountPerPage() / perLine;
+    if (line < top)
+        m_rows->Scroll(-1, static_cast<int>(line));
+    else if (line >= top + lines)
+        m_rows->Scroll(-1, static_cast<int>(line - lines + 1));
     return true;
 }
 
 void CListViewEx::OnSize(wxSizeEvent&) {
     const wxSize size = GetClientSize();
-    const int headerHeight = m_header->GetBestSize().y;
+    const int headerHeight = m_iconLayout ? 0 : m_header->GetBestSize().y;
     m_header->SetSize(0, 0, size.x, headerHeight);
     m_rows->SetSize(0, headerHeight, std::max(kLeastRows, size.x),
                     std::max(kLeastRows, size.y - headerHeight));
@@ -387,20 +626,101 @@ int CListViewEx::TotalWidth() const {
 }
 
 void CListViewEx::UpdateRowsSize() {
+    if (m_iconLayout) {
+        const wxSize cell = IconCellSize();
+        const int perLine = GetItemsPerLine();
+        const long lines = (m_count + perLine - 1) / perLine;
+        m_rows->SetVirtualSize(perLine * cell.x, static_cast<int>(lines) * cell.y);
+        return;
+    }
     m_rows->SetVirtualSize(TotalWidth(), static_cast<int>(m_count) * m_rowHeight);
 }
 
-void CListViewEx::PaintRows(wxDC& dc, const wxRect& update) {
-    const wxSize client = m_rows->GetClientSize();
-    const int xOffset = m_rows->GetViewStart().x * kScrollStepX;
-    const long top = GetTopItem();
-    const bool focus = wxWindow::FindFocus() == m_rows;
-    const wxColour highlight = wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT);
-    const wxColour highlightText = wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHTTEXT);
-
+void CListViewEx::Paint(wxDC& dc, const wxRect& update) {
     dc.SetPen(*wxTRANSPARENT_PEN);
     dc.SetBrush(wxBrush(m_textBackColour));
     dc.DrawRectangle(update);
+    if (m_iconLayout)
+        PaintIcons(dc, update);
+    else
+        PaintRows(dc, update);
+}
+
+void CListViewEx::DrawImage(wxDC& dc, wxGraphicsContext* gc, Images& images, int image, int x,
+                            int y, bool blend) {
+    if (!gc) {
+        images.list->Draw(image, dc, x, y, wxIMAGELIST_DRAW_TRANSPARENT);
+        return;
+    }
+    if (images.made.size() <= static_cast<size_t>(image))
+        images.made.resize(static_cast<size_t>(image) + 1);
+    wxGraphicsBitmap& made = images.made[static_cast<size_t>(image)];
+    if (made.IsNull())
+        made = gc->CreateBitmap(images.list->GetBitmap(image));
+    gc->DrawBitmap(made, x, y, images.width, images.height);
+    if (blend) {
+        const wxColour highlight = wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT);
+        gc->SetPen(*wxTRANSPARENT_PEN);
+        gc->SetBrush(wxBrush(wxColour(highlight.Red(), highlight.Green(), highlight.Blue(), 128)));
+        gc->DrawRectangle(x, y, images.width, images.height);
+    }
+}
+
+void CListViewEx::PaintIcons(wxDC& dc, const wxRect& update) {
+    const bool focus = HasRowsFocus();
+    const wxColour highlight = wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT);
+    const wxColour highlightText = wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHTTEXT);
+    dc.SetFont(m_rows->GetFont());
+    wxGraphicsContext* gc = dc.GetGraphicsContext();
+    const wxSize cell = IconCellSize();
+    const int perLine = GetItemsPerLine();
+    const long top = m_rows->GetViewStart().y;
+    const int imageSide = m_largeImages.list ? m_largeImages.height : kLargeImageSide;
+    const int charHeight = dc.GetCharHeight();
+    auto measure = [&dc](const wxString& s) { return dc.GetTextExtent(s).x; };
+    for (long line = top + update.y / cell.y; line <= top + update.GetBottom() / cell.y; ++line) {
+        for (int column = 0; column < perLine; ++column) {
+            const long item = line * perLine + column;
+            if (item >= m_count)
+                return;
+            const wxRect r = GetItemRect(item);
+            const bool highlighted = m_selected[static_cast<size_t>(item)] && focus;
+            const int image = OnGetItemImage(item);
+            const int iy = r.y + kIconGap;
+            if (m_largeImages.Has(image))
+                DrawImage(dc, gc, m_largeImages, image, r.x + (r.width - m_largeImages.width) / 2,
+                          iy, highlighted);
+            // The name, centred under the image, shortened to the item's width less a gap to
+            // the next name.
+            const wxString shown = ShortenToFit(OnGetItemText(item, 0),
+                                                r.width - 2 * (kIconGap + kLabelMargin), measure);
+            const int textWidth = measure(shown);
+            const wxRect label(r.x + (r.width - textWidth) / 2 - kLabelMargin,
+                               iy + imageSide + kIconGap, textWidth + 2 * kLabelMargin,
+                               charHeight + 2);
+            if (highlighted) {
+                dc.SetBrush(wxBrush(highlight));
+                dc.DrawRectangle(label);
+            }
+            dc.SetTextForeground(highlighted ? highlightText : m_textColour);
+            dc.DrawText(shown, label.x + kLabelMargin, label.y + 1);
+            if (focus && item == m_focused)
+                wxRendererNative::Get().DrawFocusRect(m_rows, dc, label);
+        }
+    }
+}
+
+void CListViewEx::PaintRows(wxDC& dc, const wxRect& update) {
+    static_assert(sizeof(Glyph) == sizeof(cairo_glyph_t) &&
+                      offsetof(Glyph, x) == offsetof(cairo_glyph_t, x) &&
+                      offsetof(Glyph, y) == offsetof(cairo_glyph_t, y),
+                  "a kept glyph is drawn as a cairo glyph");
+    const wxSize client = m_rows->GetClientSize();
+    const int xOffset = m_rows->GetViewStart().x * kScrollStepX;
+    const long top = GetTopItem();
+    const bool focus = HasRowsFocus();
+    const wxColour highlight = wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT);
+    const wxColour highlightText = wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHTTEXT);
 
     const long first = top + update.y / m_rowHeight;
     const long last = std::min(m_count - 1, top + (update.GetBottom()) / m_rowHeight);
@@ -409,10 +729,12 @@ void CListViewEx::PaintRows(wxDC& dc, const wxRect& update) {
     wxGraphicsContext* gc = dc.GetGraphicsContext();
     const wxFont font = m_rows->GetFont();
     dc.SetFont(font);
-    int imageWidth = 0, imageHeight = 0;
-    if (m_images && m_images->GetImageCount() > 0)
-        m_images->GetSize(0, imageWidth, imageHeight);
-    const int charHeight = dc.GetCharHeight();
+    // The height of the font's text as the paint measures it, once for the font.
+    if (m_charHeightFont != font) {
+        m_charHeight = dc.GetCharHeight();
+        m_charHeightFont = font;
+    }
+    const int charHeight = m_charHeight;
     // Where the context draws through cairo, texts are laid out by the control's own Pango
     // context and each cell's layout is kept for the next paint.
     cairo_t* cr = nullptr;
@@ -446,11 +768,14 @@ void CListViewEx::PaintRows(wxDC& dc, const wxRect& update) {
         if (state != m_pangoState) {
             pango_cairo_update_context(cr, pango);
             m_pangoState = state;
+            ++m_pangoGeneration;
         }
         const PangoFontDescription* desc = font.GetNativeFontInfo()->description;
         const PangoFontDescription* had = pango_context_get_font_description(pango);
-        if (!had || !pango_font_description_equal(had, desc))
+        if (!had || !pango_font_description_equal(had, desc)) {
             pango_context_set_font_description(pango, desc);
+            ++m_pangoGeneration;
+        }
     }
     LayoutPtr scratch;
     auto measure = [&](const wxString& s) {
@@ -469,9 +794,34 @@ void CListViewEx::PaintRows(wxDC& dc, const wxRect& update) {
     };
     const int rowWidth = std::max(TotalWidth() - xOffset, client.x);
     CharWidthTable& charWidths = CharWidthsOf(font);
-    bool highlightFont = false;
+    bool highlightedFont = false;
     if (gc)
         gc->SetFont(font, m_textColour);
+    auto setColour = [&](bool highlighted) {
+        const wxColour& colour = highlighted ? highlightText : m_textColour;
+        cairo_set_source_rgba(cr, colour.Red() / 255.0, colour.Green() / 255.0,
+                              colour.Blue() / 255.0, colour.Alpha() / 255.0);
+    };
+    // The glyphs of this paint in RUNFONT, highlighted or not (the runs keep their room from
+    // paint to paint).
+    for (GlyphRun& run : m_glyphRuns) {
+        run.font.reset();
+        run.glyphs.clear();
+    }
+    auto glyphRun = [&](cairo_scaled_font_t* runFont, bool highlighted) -> GlyphRun& {
+        GlyphRun* unused = nullptr;
+        for (GlyphRun& run : m_glyphRuns) {
+            if (run.font.get() == runFont && run.highlighted == highlighted)
+                return run;
+            if (!run.font && !unused)
+                unused = &run;
+        }
+        if (!unused)
+            unused = &m_glyphRuns.emplace_back();
+        unused->font.reset(cairo_scaled_font_reference(runFont));
+        unused->highlighted = highlighted;
+        return *unused;
+    };
     // The layout of CELL showing all of its text (KEPT -1) or KEPT characters and "...".
     auto layoutOf = [&](Cell& cell, int kept) {
         if (!cell.layout)
@@ -486,16 +836,17 @@ void CListViewEx::PaintRows(wxDC& dc, const wxRect& update) {
     for (long row = first; row <= last; ++row) {
         const int y = static_cast<int>(row - top) * m_rowHeight;
         const wxRect rowRect(0, y, rowWidth, m_rowHeight);
-        const bool selected = m_selected[static_cast<size_t>(row)] != 0;
-        if (selected) {
+        // A selected row is highlighted only while the list has the focus.
+        const bool highlighted = m_selected[static_cast<size_t>(row)] != 0 && focus;
+        if (highlighted) {
             dc.SetBrush(wxBrush(highlight));
             dc.DrawRectangle(rowRect);
         }
-        if (gc && selected != highlightFont) {
-            gc->SetFont(font, selected ? highlightText : m_textColour);
-            highlightFont = selected;
+        if (gc && highlighted != highlightedFont) {
+            gc->SetFont(font, highlighted ? highlightText : m_textColour);
+            highlightedFont = highlighted;
         }
-        dc.SetTextForeground(selected ? highlightText : m_textColour);
+        dc.SetTextForeground(highlighted ? highlightText : m_textColour);
         const void* key = OnGetItemKey(row);
         std::vector<Cell>* cache = nullptr;
         if (key) {
@@ -513,24 +864,20 @@ void CListViewEx::PaintRows(wxDC& dc, const wxRect& update) {
             int margin = kSubitemMargin;
             if (c == 0) {
                 margin = kLabelMargin;
+                // The state image at the row's left, then the small image, blended with the
+                // highlight colour when the row is highlighted.
+                const int state = OnGetItemStateImage(row) - 1;
+                if (m_stateImages.Has(state))
+                    DrawImage(dc, gc, m_stateImages, state, cellLeft,
+                              y + (m_rowHeight - m_stateImages.height) / 2, false);
+                cellLeft += m_stateImageOffset;
+                cellWidth -= m_stateImageOffset;
                 const int image = OnGetItemImage(row);
-                if (m_images && image >= 0 && image < m_images->GetImageCount() && imageWidth > 0) {
-                    const int iy = y + (m_rowHeight - imageHeight) / 2;
-                    if (gc)
-                        gc->DrawBitmap(GraphicsImage(*gc, image), cellLeft, iy, imageWidth,
-                                       imageHeight);
-                    else
-                        m_images->Draw(image, dc, cellLeft, iy, wxIMAGELIST_DRAW_TRANSPARENT);
-                    // A highlighted row's image is blended with the highlight colour while the
-                    // list has the focus.
-                    if (gc && selected && focus) {
-                        gc->SetPen(*wxTRANSPARENT_PEN);
-                        gc->SetBrush(wxBrush(
-                            wxColour(highlight.Red(), highlight.Green(), highlight.Blue(), 128)));
-                        gc->DrawRectangle(cellLeft, iy, imageWidth, imageHeight);
-                    }
-                    cellLeft += imageWidth;
-                    cellWidth -= imageWidth;
+                if (m_images.Has(image)) {
+                    DrawImage(dc, gc, m_images, image, cellLeft,
+                              y + (m_rowHeight - m_images.height) / 2, highlighted);
+                    cellLeft += m_images.width;
+                    cellWidth -= m_images.width;
                 }
             }
             const int room = cellWidth - 2 * margin;
@@ -579,11 +926,24 @@ void CListViewEx::PaintRows(wxDC& dc, const wxRect& update) {
                 dc.SetClippingRegion(cellLeft + margin, y, room, m_rowHeight);
             const int kept = shorten ? std::max(0, cell.kept) : -1;
             if (pango) {
-                const wxColour& colour = selected ? highlightText : m_textColour;
-                cairo_set_source_rgba(cr, colour.Red() / 255.0, colour.Green() / 255.0,
-                                      colour.Blue() / 255.0, colour.Alpha() / 255.0);
-                cairo_move_to(cr, x, ty);
-                pango_cairo_show_layout(cr, layoutOf(cell, kept));
+                PangoLayout* layout = layoutOf(cell, kept);
+                if (cell.glyphsOf != m_pangoGeneration || cell.glyphsKept != kept) {
+                    cairo_scaled_font_t* glyphFont = nullptr;
+                    LayoutGlyphs(layout, cell.glyphs, glyphFont);
+                    cell.glyphFont.reset(glyphFont);
+                    cell.glyphsOf = m_pangoGeneration;
+                    cell.glyphsKept = kept;
+                }
+                if (cell.glyphFont && !clip) {
+                    // Drawn with the other cells of its font and colour after the rows.
+                    GlyphRun& run = glyphRun(cell.glyphFont.get(), highlighted);
+                    for (const Glyph& g : cell.glyphs)
+                        run.glyphs.push_back({g.index, g.x + x, g.y + ty});
+                } else {
+                    setColour(highlighted);
+                    cairo_move_to(cr, x, ty);
+                    pango_cairo_show_layout(cr, layout);
+                }
             } else {
                 const wxString shown = ShownText(text, kept);
                 if (gc)
@@ -597,17 +957,20 @@ void CListViewEx::PaintRows(wxDC& dc, const wxRect& update) {
         if (focus && row == m_focused)
             wxRendererNative::Get().DrawFocusRect(m_rows, dc, rowRect);
     }
-}
-
-const wxGraphicsBitmap& CListViewEx::GraphicsImage(wxGraphicsContext& gc, int image) {
-    // The image list's pictures as the graphics context draws them, made once: converting a
-    // picture for every row costs more than drawing it.
-    if (m_graphicsImages.size() <= static_cast<size_t>(image))
-        m_graphicsImages.resize(static_cast<size_t>(image) + 1);
-    wxGraphicsBitmap& made = m_graphicsImages[static_cast<size_t>(image)];
-    if (made.IsNull())
-        made = gc.CreateBitmap(m_images->GetBitmap(image));
-    return made;
+    // The texts of the rows, a few calls for all (each call of its own costs more than
+    // drawing its glyphs).
+    if (cr) {
+        cairo_save(cr);
+        for (GlyphRun& run : m_glyphRuns) {
+            if (run.glyphs.empty())
+                continue;
+            setColour(run.highlighted);
+            cairo_set_scaled_font(cr, run.font.get());
+            cairo_show_glyphs(cr, reinterpret_cast<const cairo_glyph_t*>(run.glyphs.data()),
+                              static_cast<int>(run.glyphs.size()));
+        }
+        cairo_restore(cr);
+    }
 }
 
 void CListViewEx::SendListEvent(wxEventType type, long item, int column, int key) {
@@ -681,12 +1044,21 @@ bool CListViewEx::OnRowsKey(wxKeyEvent& event) {
     const bool shift = event.ShiftDown();
     const long page = GetCountPerPage();
     const long at = m_focused;
+    // Up and down go a line: a row, or a row of items in the large-icon layout, where left and
+    // right go an item.
+    const long line = GetItemsPerLine();
     switch (code) {
     case WXK_UP:
-        MoveTo(at < 0 ? 0 : at - 1, ctrl, shift);
+        MoveTo(at < 0 ? 0 : at - line, ctrl, shift);
         return true;
     case WXK_DOWN:
-        MoveTo(at + 1, ctrl, shift);
+        MoveTo(at < 0 ? 0 : at + line, ctrl, shift);
+        return true;
+    case WXK_LEFT:
+    case WXK_RIGHT:
+        if (!m_iconLayout)
+            return false;
+        MoveTo(at < 0 ? 0 : at + (code == WXK_LEFT ? -1 : 1), ctrl, shift);
         return true;
     case WXK_PAGEUP:
         MoveTo(at - page + 1, ctrl, shift);

@@ -14,20 +14,6 @@ constexpr uint32_t kCsvHeaderLine = 61423;
 constexpr uint32_t kTextCannotCreate = 61408;
 constexpr uint32_t kTextExported = 61314;
 
-// The export quoting: a non-empty field in double quotes, inner quotes doubled.
-std::string ExportQuoted(const std::string& text) {
-    if (text.empty())
-        return text;
-    std::string out = "\"";
-    for (char c : text) {
-        if (c == '"')
-            out += '"';
-        out += c;
-    }
-    out += '"';
-    return out;
-}
-
 } // namespace
 
 CLumetraDoc::CLumetraDoc() {
@@ -121,6 +107,19 @@ void CLumetraDoc::ExportCsv() {
             return;
     }
     ui.MessageBoxById(0, kTextExported, MB_OK | MB_ICONINFORMATION);
+}
+
+std::string ExportQuoted(std::string_view text) {
+    if (text.empty())
+        return std::string();
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '"')
+            out += '"';
+        out += c;
+    }
+    out += '"';
+    return out;
 }
 
 } // namespace zorvik

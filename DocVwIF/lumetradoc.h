@@ -5,11 +5,18 @@
 #include "DocVwIF/zorvkdoc.h"
 #include "Entries/lumetraentry.h"
 
+#include <string>
+#include <string_view>
+
 namespace zorvik {
 
 inline constexpr char kLumetraMagic[] = "LUMTR-exportfile";
 inline constexpr int kLumetraCapacity = 320;
 inline constexpr const char* kCsvDefaultName = "enbdata.csv";
+
+// The export quoting: a non-empty field in double quotes, inner quotes doubled; an empty field
+// stays empty.
+std::string ExportQuoted(std::string_view text);
 
 class CLumetraDoc : public CZorvikDoc {
 public:

@@ -20,6 +20,8 @@ std::vector<CPBFrame*>& AllFrames() {
     static std::vector<CPBFrame*> frames;
     return frames;
 }
+
+CPBView* g_activeView = nullptr;
 } // namespace
 
 CPBFrame::CPBFrame() {
@@ -51,7 +53,20 @@ bool CPBFrame::Create(wxMDIParentFrame* parent, CZorvikDoc* doc) {
     doc->AddView(view);
     Bind(wxEVT_CLOSE_WINDOW, &CPBFrame::OnClose, this);
     Bind(wxEVT_IDLE, &CPBFrame::OnIdle, this);
+    Bind(wxEVT_ACTIVATE, &CPBFrame::OnActivate, this);
     return true;
+}
+
+void CPBFrame::Activate() {
+    wxMDIChildFrame::Activate();
+    if (m_view)
+        SetActivePhonebookView(m_view);
+}
+
+void CPBFrame::OnActivate(wxActivateEvent& event) {
+    event.Skip();
+    if (event.GetActive() && m_view)
+        SetActivePhonebookView(m_view);
 }
 
 CZorvikDoc* CPBFrame::GetDocument() const {
@@ -118,10 +133,16 @@ void InstallPhonebookFrames(CDocManager& manager) {
     }
 }
 
+CPBView* ActivePhonebookView() {
+    return g_activeView;
+}
+
+void SetActivePhonebookView(CPBView* view) {
+    g_activeView = view;
+}
+
 CZorvikDoc* ActivePhonebookDocument() {
-    auto* parent = dynamic_cast<wxMDIParentFrame*>(wxTheApp ? wxTheApp->GetTopWindow() : nullptr);
-    auto* frame = parent ? dynamic_cast<CPBFrame*>(parent->GetActiveChild()) : nullptr;
-    return frame ? frame->GetDocument() : nullptr;
+    return g_activeView ? g_activeView->GetDocument() : nullptr;
 }
 
 std::vector<CPBFrame*> PhonebookFrames(const CDocument* doc) {

@@ -29,12 +29,15 @@ public:
     CZorvikDoc* GetDocument() const;
     // Lets the document go: the view leaves it (the frame is about to be destroyed).
     void DetachView();
+    // Brings the frame forward; its view becomes the application's active view.
+    void Activate() override;
 
 private:
     // Menu and update events go to the view first.
     bool TryBefore(wxEvent& event) override;
     void OnClose(wxCloseEvent& event);
     void OnIdle(wxIdleEvent& event);
+    void OnActivate(wxActivateEvent& event);
 
     CPBView* m_view = nullptr;
 };
@@ -46,8 +49,11 @@ bool CreatePhonebookFrame(CDocument* doc);
 // Installs CreatePhonebookFrame in every phonebook template of MANAGER.
 void InstallPhonebookFrames(CDocManager& manager);
 
-// The document of the active phonebook window of the application's main window; null when
-// none is active.
+// The application's active view: the phonebook view whose window was activated or whose
+// controls took the focus last; null when there is none (its window has gone).
+CPBView* ActivePhonebookView();
+void SetActivePhonebookView(CPBView* view);
+// The document of the active view; null when there is none or its window lets it go.
 CZorvikDoc* ActivePhonebookDocument();
 // The phonebook windows, of DOC only when it is given, in the order they were made.
 std::vector<CPBFrame*> PhonebookFrames(const CDocument* doc = nullptr);

@@ -9,6 +9,7 @@
 #include "Common/settings.h"
 #include "DocVwIF/entryfilter.h"
 #include "DocVwIF/listctrl_wx.h"
+#include "DocVwIF/pbframe_wx.h"
 #include "DocVwIF/zorvkdoc.h"
 
 #include <wx/listctrl.h>
@@ -46,6 +47,7 @@ public:
         return m_view->GetCellText(static_cast<int>(item), static_cast<int>(column));
     }
     int OnGetItemImage(long) const override { return 0; }
+    int OnGetItemStateImage(long) const override { return 1; }
     const void* OnGetItemKey(long item) const override {
         const CZorvikDoc* doc = m_view->GetDocument();
         return doc ? doc->GetEntry(m_view->IndexOfRow(static_cast<int>(item))) : nullptr;
@@ -72,7 +74,10 @@ bool IsPhonebookViewCommand(uint32_t command) {
 
 CPBView::CPBView(int columns) : m_sort(columns) {}
 
-CPBView::~CPBView() = default;
+CPBView::~CPBView() {
+    if (ActivePhonebookView() == this)
+        SetActivePhonebookView(nullptr);
+}
 
 bool CPBView::Create(wxWindow* parent) {
     if (!wxPanel::Create(parent, wxID_ANY))
@@ -94,6 +99,11 @@ bool CPBView::Create(wxWindow* parent) {
                    [this](wxCommandEvent&) { m_search->SetValue(wxString()); });
     m_report->Bind(wxEVT_LIST_COL_CLICK,
                    [this](wxListEvent& e) { OnColumnClick(static_cast<int>(e.GetColumn())); });
+    // A control of the view taking the focus makes the view the application's active view.
+    Bind(wxEVT_CHILD_FOCUS, [this](wxChildFocusEvent& e) {
+        SetActivePhonebookView(this);
+        e.Skip();
+    });
     BindCommands();
     return true;
 }
@@ -141,7 +151,7 @@ void CPBView::BindCommands() {
 }
 
 template <class F> decltype(auto) CPBView::WithList(F f) const {
-    if (m_mode == kModeReport || !m_names)
+    if (m_mode != kModeList || !m_names)
         return f(m_report);
     return f(m_names);
 }
@@ -171,6 +181,7 @@ void CPBView::OnInitialUpdate() {
     if (large.IsOk())
         m_largeImages->Add(large, *wxWHITE);
     m_report->SetImageList(m_smallImages.get(), wxIMAGE_LIST_SMALL);
+    m_report->SetImageList(m_largeImages.get(), wxIMAGE_LIST_NORMAL);
 
     for (int c = 0; c < GetColumnCount(); ++c)
         m_report->AppendColumn(GetColumnTitle(c), wxLIST_FORMAT_LEFT,
@@ -332,24 +343,19 @@ void CPBView::SetMode(Mode mode) {
         return;
     const std::vector<int> selected = GetSelectedIndexes();
     wxWindowUpdateLocker lock(this);
-    if (mode != kModeReport) {
-        const long style = mode == kModeList ? wxLC_LIST : wxLC_ICON;
-        if (!m_names) {
-            m_names = new wxListCtrl(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
-                                     style | wxLC_ALIGN_TOP | wxBORDER_THEME);
-            m_names->SetImageList(m_smallImages.get(), wxIMAGE_LIST_SMALL);
-            m_names->SetImageList(m_largeImages.get(), wxIMAGE_LIST_NORMAL);
-            BindListKeys(m_names);
-            GetSizer()->Add(m_names, 1, wxEXPAND);
-        } else {
-            m_names->SetWindowStyleFlag((m_names->GetWindowStyleFlag() & ~(wxLC_LIST | wxLC_ICON)) |
-                                        style);
-        }
+    if (mode == kModeList && !m_names) {
+        // The names in columns, top to bottom.
+        m_names = new wxListCtrl(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                 wxLC_LIST | wxBORDER_THEME);
+        m_names->SetImageList(m_smallImages.get(), wxIMAGE_LIST_SMALL);
+        BindListKeys(m_names);
+        GetSizer()->Add(m_names, 1, wxEXPAND);
     }
     m_mode = mode;
+    m_report->SetIconLayout(mode == kModeLargeIcon);
     if (m_names)
-        GetSizer()->Show(m_names, mode != kModeReport);
-    GetSizer()->Show(m_report, mode == kModeReport);
+        GetSizer()->Show(m_names, mode == kModeList);
+    GetSizer()->Show(m_report, mode != kModeList);
     Layout();
     RebuildRows(selected);
 }
@@ -374,7 +380,7 @@ void CPBView::RebuildRows(const std::vector<int>& selected) {
         m_rows = SearchEntries(*doc, text);
     else
         m_rows.clear();
-    if (m_mode == kModeReport) {
+    if (m_mode != kModeList) {
         // Only the rows are drawn again (not the header); a count that stays (a sort) leaves the
         // control's layout as it is.
         const int rows = GetRowCount();

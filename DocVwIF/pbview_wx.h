@@ -4,11 +4,11 @@
 // entry commands. The document owns the entries; the view only shows them and follows the
 // document's update notices, so every view of a document shows the same state.
 //
-// Report mode is the view's own virtual list control (CListViewEx: rows drawn from the document
-// on demand, only those in view, with the text widths kept per entry), so a large phonebook
-// shows at once and a sort redraws one screen of rows. The list and large-icon modes show the
-// names in a second, ordinary wx list control that is filled when one of those modes is chosen
-// and again when the entries change while it is shown.
+// The report and large-icon modes are the view's own virtual list control (CListViewEx: rows
+// drawn from the document on demand, only those in view, with the text widths kept per entry),
+// so a large phonebook shows at once and a sort redraws one screen of rows. The list mode shows
+// the names in a second, ordinary wx list control that is filled when that mode is chosen and
+// again when the entries change while it is shown.
 #pragma once
 
 #include "DocVwIF/pbsort.h"
@@ -86,8 +86,8 @@ public:
 
     Mode GetMode() const { return m_mode; }
     void SetMode(Mode mode);
-    // The control that shows the rows in the current mode; the report list; the list of names of
-    // the list and large-icon modes (null until one of them was chosen).
+    // The control that shows the rows in the current mode; the report list (also in the
+    // large-icon mode); the list of names of the list mode (null until that mode was chosen).
     wxWindow* GetList() const;
     CListViewEx* GetReport() const;
     wxListCtrl* GetNameList() const { return m_names; }

@@ -137,6 +137,14 @@ void CDeviceCharset::BuildUnrestricted() {
 }
 
 bool CDeviceCharset::Init(const DeviceInfo& info) {
+    const bool ok = InitSets(info);
+    // Every conversion into device codes reads this table.
+    for (int c = 0; c < 256; ++c)
+        pcToDevice_[c] = ComputePcToDevice(static_cast<uint8_t>(c));
+    return ok;
+}
+
+bool CDeviceCharset::InitSets(const DeviceInfo& info) {
     deviceInfo_ = info;
     nationalTable_ = nullptr;
     textChars_.Clear();
@@ -192,7 +200,7 @@ uint8_t CDeviceCharset::DeviceToPc(uint8_t c) const {
     }
 }
 
-uint8_t CDeviceCharset::PcToDevice(uint8_t ch) const {
+uint8_t CDeviceCharset::ComputePcToDevice(uint8_t ch) const {
     if (!fieldChars_.Contains(ch))
         return ' ';
     if (ch == 127)
@@ -247,6 +255,14 @@ std::string CDeviceCharset::ToPcText(std::string_view text) const {
 void CDeviceCharset::ConvertInto(std::string_view text, char* dest, size_t maximum,
                                  CharConversion conv) const {
     size_t n = 0;
+    // Into device codes straight through the table, without a call per character.
+    if (conv == &CDeviceCharset::PcToDevice) {
+        const size_t end = std::min(text.size(), maximum);
+        for (; n < end && text[n] != '\0'; ++n)
+            dest[n] = static_cast<char>(pcToDevice_[static_cast<uint8_t>(text[n])]);
+        dest[n] = '\0';
+        return;
+    }
     for (; n < text.size() && n < maximum && text[n] != '\0'; ++n)
         dest[n] = static_cast<char>((this->*conv)(static_cast<uint8_t>(text[n])));
     dest[n] = '\0';
@@ -258,13 +274,16 @@ void CDeviceCharset::RecodeInto(const CDeviceCharset& from, std::string_view tex
 }
 
 bool CDeviceCharset::IsValidName(std::string_view text) const {
-    const size_t end = std::min(text.find('\0'), text.size());
-    const uint8_t first = end == 0 ? 0 : static_cast<uint8_t>(text[0]);
+    const uint8_t first = text.empty() ? 0 : static_cast<uint8_t>(text[0]);
     if (!nameStartChars_.Contains(first))
         return false;
-    for (size_t i = 0; i < end; ++i)
-        if (!textChars_.Contains(static_cast<uint8_t>(text[i])))
+    // Up to the end or a NUL, in one pass.
+    for (char c : text) {
+        if (c == '\0')
+            break;
+        if (!textChars_.Contains(static_cast<uint8_t>(c)))
             return false;
+    }
     return true;
 }
 

@@ -21,22 +21,30 @@ inline constexpr uint8_t kDeviceTypeD = 'D';
 inline constexpr uint8_t kLanguageGreek = 8;
 inline constexpr uint8_t kLanguageCount = 10;
 
-// A set of the 256 byte values: value c is bit (c & 7) of byte c >> 3.
+// A set of the 256 byte values: value c is bit (c & 7) of byte c >> 3. A byte a value is kept
+// beside the bits for the checks of every character of a text.
 class CCharSet {
 public:
-    bool Contains(uint8_t c) const { return (bits_[c >> 3] >> (c & 7)) & 1; }
-    void Add(uint8_t c) { bits_[c >> 3] |= static_cast<uint8_t>(1u << (c & 7)); }
+    bool Contains(uint8_t c) const { return member_[c] != 0; }
+    void Add(uint8_t c) {
+        bits_[c >> 3] |= static_cast<uint8_t>(1u << (c & 7));
+        member_[c] = 1;
+    }
     // Adds every character of TEXT (up to its end or a NUL).
     void AddString(std::string_view text);
     // Adds every value from the smaller to the larger of A and B, both included.
     void AddRange(uint8_t a, uint8_t b);
     // Empties the set, then AddRange(A, B).
     void SetRange(uint8_t a, uint8_t b);
-    void Clear() { bits_.fill(0); }
+    void Clear() {
+        bits_.fill(0);
+        member_.fill(0);
+    }
     const std::array<uint8_t, 32>& Bits() const { return bits_; }
 
 private:
     std::array<uint8_t, 32> bits_{};
+    std::array<uint8_t, 256> member_{};
 };
 
 // The character set of one telephone, built from its device information.
@@ -63,7 +71,7 @@ public:
     const uint8_t* NationalTable() const { return nationalTable_; }
 
     uint8_t DeviceToPc(uint8_t code) const;
-    uint8_t PcToDevice(uint8_t ch) const;
+    uint8_t PcToDevice(uint8_t ch) const { return pcToDevice_[ch]; }
     uint8_t DeviceToOem(uint8_t code) const;
     uint8_t OemToDevice(uint8_t ch) const;
 
@@ -90,6 +98,8 @@ public:
     const CCharSet& FieldChars() const { return fieldChars_; }
 
 private:
+    bool InitSets(const DeviceInfo& info);
+    uint8_t ComputePcToDevice(uint8_t ch) const;
     void BuildNameStart();
     void BuildBaseText();
     void BuildUnrestricted();
@@ -99,6 +109,12 @@ private:
     CCharSet textChars_;
     CCharSet nameStartChars_;
     CCharSet fieldChars_;
+    // PcToDevice of every byte, made by Init (a set without Init maps every byte to ' ').
+    std::array<uint8_t, 256> pcToDevice_ = [] {
+        std::array<uint8_t, 256> t{};
+        t.fill(' ');
+        return t;
+    }();
 };
 
 // A field conversion: converts SRC character by character with the charset into DEST, at most

@@ -111,11 +111,21 @@ std::string CPBEntry::TidyText(std::string_view text) {
 
 // --- CFieldBlockEntry ---
 
+namespace {
+// The length of the text in a field of WIDTH bytes (fields are short: no library call).
+size_t FieldLength(const char* f, size_t width) {
+    size_t n = 0;
+    while (n < width && f[n] != '\0')
+        ++n;
+    return n;
+}
+} // namespace
+
 std::string CFieldBlockEntry::GetStored(int index) const {
     if (index < 0 || index >= layout_.fieldCount)
         return {};
     const char* f = const_cast<CFieldBlockEntry*>(this)->FieldPtr(index);
-    return std::string(f, strnlen(f, layout_.fieldWidth));
+    return std::string(f, FieldLength(f, layout_.fieldWidth));
 }
 
 void CFieldBlockEntry::SetStored(int index, std::string_view text) {
@@ -150,7 +160,8 @@ bool CFieldBlockEntry::Validate(const CDeviceCharset* charset, uint32_t* message
     const CDeviceCharset* cs = charset ? charset : GetCharset();
     uint32_t id = 0;
     for (int i = 0; i < layout_.fieldCount && id == 0; ++i) {
-        const std::string text = GetStored(i);
+        const char* f = const_cast<CFieldBlockEntry*>(this)->FieldPtr(i);
+        const std::string_view text(f, FieldLength(f, layout_.fieldWidth));
         const bool fits = text.size() <= MaxChars();
         if (i == 0) {
             if (text.empty() || !fits || (cs && !cs->IsValidName(text)))
@@ -202,11 +213,22 @@ void CFieldBlockEntry::Recode(const CDeviceCharset* from, const CDeviceCharset* 
 }
 
 void CFieldBlockEntry::ForEachField(const CDeviceCharset& charset, FieldConversion conversion) {
+    // Each field's text is copied aside (on the stack for the widths of both families), since
+    // the conversion writes over the field.
+    char local[64];
+    std::string wide;
     for (int i = 0; i < layout_.fieldCount; ++i) {
-        const std::string text = GetStored(i);
         char* f = FieldPtr(i);
+        const size_t n = FieldLength(f, layout_.fieldWidth);
+        const char* text = local;
+        if (n <= sizeof local) {
+            std::memcpy(local, f, n);
+        } else {
+            wide.assign(f, n);
+            text = wide.data();
+        }
         std::memset(f, 0, layout_.fieldWidth);
-        conversion(charset, text, f, MaxChars());
+        conversion(charset, std::string_view(text, n), f, MaxChars());
     }
 }
 

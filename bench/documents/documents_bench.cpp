@@ -8,6 +8,7 @@
 #include "DocVwIF/lumetradoc.h"
 #include "Entries/collate.h"
 #include "Platform/base/dirs.h"
+#include "bench/benchenv.h"
 
 #include <benchmark/benchmark.h>
 #include <sodium.h>
@@ -40,21 +41,7 @@ std::string g_dir;
 CScriptUi g_ui;
 
 void SetUpOnce() {
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
-    std::string base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-    g_dir = base + "/zorvik-bench-XXXXXX";
-    if (!mkdtemp(g_dir.data()))
-        std::abort();
-    // The files of the run go with it.
-    std::atexit([] { std::filesystem::remove_all(g_dir); });
-    for (const char* var : {kEnvStateDir, kEnvDataDir, kEnvConfigDir})
-        setenv(var, g_dir.c_str(), 1);
-    SetUserInterface(&g_ui);
-    SetPasswordHashCost(crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN);
-    AddNewUser("bench", "bench");
+    g_dir = bench::SetUpEnvironment(g_ui);
 }
 
 // A random text of up to LEN letters and digits from RNG.

@@ -1,6 +1,7 @@
 // The phonebook windows against the core, on one 2000-entry Brisca phonebook file:
 // - BM_CoreOpen: the template's open of the file (the core's work of the open command);
-//   BM_WindowOpen: the same open, then its window shown until the list has been drawn.
+//   BM_WindowOpen: the same open, then its window shown until the list has been drawn (with
+//   the time of each step as counters).
 // - BM_CoreSort: the sort of the number column that a click on its header makes, alternating
 //   descending and ascending; BM_WindowSort: the click on the header of a shown list until the
 //   list has been drawn again.
@@ -24,6 +25,7 @@
 #include <benchmark/benchmark.h>
 #include <sodium.h>
 #include <wx/app.h>
+#include <wx/dcclient.h>
 #include <wx/evtloop.h>
 #include <wx/init.h>
 #include <wx/listctrl.h>
@@ -84,6 +86,15 @@ void CloseAll() {
     wxTheApp->ProcessIdle();
 }
 
+// Lets the main window be drawn after a close and the toolkit's frame clock come to rest: it
+// draws at most once a display frame (1/60 s), so an open right after the redraw of a close
+// would wait for the next frame, which a person opening a file never does. (The toolkit keeps
+// its clock running a little after a frame: 20 ms of rest are not enough, 40 ms are.)
+void Settle() {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(40);
+    PumpUntil([end] { return std::chrono::steady_clock::now() > end; });
+}
+
 CPBView* ViewOf(CDocument* doc) {
     auto frames = PhonebookFrames(doc);
     return frames.empty() ? nullptr : frames.front()->GetView();
@@ -104,21 +115,65 @@ void BM_CoreOpen(benchmark::State& state) {
 
 void BM_WindowOpen(benchmark::State& state) {
     bool drawn = false;
+    // Where the time goes, in milliseconds an open: the core's open, making the window and its
+    // view, and the event-loop passes until the rows have been drawn.
+    using Clock = std::chrono::steady_clock;
+    auto ms = [](Clock::time_point from, Clock::time_point to) {
+        return std::chrono::duration<double, std::milli>(to - from).count();
+    };
+    double core = 0, make = 0, draw = 0;
     for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
         CDocument* doc = Brisca()->OpenDocumentFile(g_file);
+        const Clock::time_point opened = Clock::now();
         if (!doc || !ShowFamilyDocument(doc, Brisca())) {
             state.SkipWithError("open failed");
             break;
         }
-        CPBView* view = ViewOf(doc);
-        WatchPaint(view, drawn);
-        view->GetReport()->GetRowsWindow()->Update();
+        const Clock::time_point made = Clock::now();
+        // As after the open command: the event loop lays the new window out and draws it. (An
+        // Update here would draw the frame before the toolkit has given the new window its
+        // size, without the rows, and the loop would draw it all again.)
+        WatchPaint(ViewOf(doc), drawn);
         if (!PumpUntil([&] { return drawn; })) {
             state.SkipWithError("the list was not drawn");
             break;
         }
+        core += ms(start, opened);
+        make += ms(opened, made);
+        draw += ms(made, Clock::now());
         state.PauseTiming();
         CloseAll();
+        Settle();
+        state.ResumeTiming();
+    }
+    state.counters["core_ms"] = benchmark::Counter(core, benchmark::Counter::kAvgIterations);
+    state.counters["make_ms"] = benchmark::Counter(make, benchmark::Counter::kAvgIterations);
+    state.counters["draw_ms"] = benchmark::Counter(draw, benchmark::Counter::kAvgIterations);
+}
+
+// The toolkit's own part of an open: a new window in the main window with one empty child
+// window, shown until that child has been drawn.
+void BM_EmptyWindow(benchmark::State& state) {
+    bool drawn = false;
+    for (auto _ : state) {
+        auto* frame = new wxMDIChildFrame(g_main, wxID_ANY, "empty");
+        auto* child = new wxWindow(frame, wxID_ANY);
+        drawn = false;
+        child->Bind(wxEVT_PAINT, [&drawn, child](wxPaintEvent&) {
+            wxPaintDC dc(child);
+            drawn = true;
+        });
+        frame->Show();
+        frame->Activate();
+        if (!PumpUntil([&] { return drawn; })) {
+            state.SkipWithError("the window was not drawn");
+            break;
+        }
+        state.PauseTiming();
+        frame->Destroy();
+        wxTheApp->ProcessIdle();
+        Settle();
         state.ResumeTiming();
     }
 }
@@ -175,6 +230,8 @@ void Register() {
     };
     spread(benchmark::RegisterBenchmark("BM_CoreOpen/brisca2000", BM_CoreOpen));
     spread(benchmark::RegisterBenchmark("BM_WindowOpen/brisca2000", BM_WindowOpen));
+    // A fixed count: each iteration waits for the frame clock to come to rest, untimed.
+    spread(benchmark::RegisterBenchmark("BM_EmptyWindow", BM_EmptyWindow)->Iterations(20));
     spread(benchmark::RegisterBenchmark("BM_CoreSort/brisca2000", BM_CoreSort));
     spread(benchmark::RegisterBenchmark("BM_WindowSort/brisca2000", BM_WindowSort));
 }

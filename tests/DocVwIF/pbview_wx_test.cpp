@@ -1,13 +1,17 @@
 // The phonebook windows through their real controls: the frame and its view, column sorting,
 // the view modes, deleting selected rows, the search box, and the report list's own rules
 // (shortening a cell's text, the margins and alignment, selection by mouse and keys).
+#include "DocVwIF/docwindows_wx.h"
 #include "DocVwIF/lumetradoc.h"
 #include "Entries/lumetraentry.h"
 #include "tests/DocVwIF/viewfixture_wx.h"
 
 #include <wx/checkbox.h>
 #include <wx/headerctrl.h>
+#include <wx/settings.h>
 #include <wx/srchctrl.h>
+
+#include <wx/image.h>
 
 #include <cstring>
 
@@ -108,19 +112,21 @@ TEST_F(PhonebookWindow, ModesSwitchWithTheirCheckMarksAndKeepTheSelection) {
         EXPECT_EQ(view->GetMode(), c.mode);
         for (uint32_t other : {ID_VIEW_LIST, ID_VIEW_LARGEICON, ID_VIEW_DETAILS})
             EXPECT_EQ(UpdateState(other).second, other == c.command) << other;
-        // The mode's control: the report list, or the list of names.
+        // The mode's control: the report list (also in its large-icon layout), or the list of
+        // names.
         auto shows = [](auto* list) {
             EXPECT_TRUE(list->IsShown());
             EXPECT_EQ(list->GetItemCount(), 3);
             EXPECT_EQ(list->GetItemText(1), "Berta");
         };
-        if (c.mode == CPBView::kModeReport)
-            shows(view->GetReport());
-        else
+        if (c.mode == CPBView::kModeList)
             shows(view->GetNameList());
-        EXPECT_EQ(view->GetList(), c.mode == CPBView::kModeReport
-                                       ? static_cast<wxWindow*>(view->GetReport())
-                                       : static_cast<wxWindow*>(view->GetNameList()));
+        else
+            shows(view->GetReport());
+        EXPECT_EQ(view->GetList(), c.mode == CPBView::kModeList
+                                       ? static_cast<wxWindow*>(view->GetNameList())
+                                       : static_cast<wxWindow*>(view->GetReport()));
+        EXPECT_EQ(view->GetReport()->IsIconLayout(), c.mode == CPBView::kModeLargeIcon);
         EXPECT_EQ(view->GetSelectedIndexes(), std::vector<int>{1});
         EXPECT_TRUE(UpdateState(ID_EDIT_ENTRY).first);
     }
@@ -310,6 +316,27 @@ TEST_F(PhonebookWindow, TheSelectionOfTheLastRowMovesUpWhenAnEarlierEntryGoes) {
     EXPECT_EQ(ToCp1252(other->GetReport()->GetItemText(2)), "L4");
 }
 
+TEST_F(PhonebookWindow, TheViewThatTakesTheFocusOrIsActivatedBecomesTheActiveView) {
+    CZorvikDoc* first = ShowNew(Brisca(), {"A1"});
+    CZorvikDoc* second = ShowNew(Lumetra(), {"B1"});
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(ActivePhonebookView(), ViewOf(second)); // the window shown last
+    ViewOf(first)->GetReport()->SetFocus();
+    EXPECT_TRUE(PumpEventsUntil([&] { return ActivePhonebookView() == ViewOf(first); }));
+    EXPECT_EQ(ActivePhonebookDocument(), first);
+    ASSERT_TRUE(ActivateDocument(second));
+    EXPECT_EQ(ActivePhonebookDocument(), second);
+
+    // When its window closes, the window that comes forward has the active view.
+    PhonebookFrames(second).front()->Close();
+    EXPECT_TRUE(PumpEventsUntil([&] { return ActivePhonebookDocument() == first; }));
+    PhonebookFrames(first).front()->Close();
+    EXPECT_TRUE(PumpEventsUntil([] { return PhonebookFrames().empty(); }));
+    EXPECT_EQ(ActivePhonebookView(), nullptr);
+    EXPECT_EQ(ActivePhonebookDocument(), nullptr);
+}
+
 // A text is measured as 5 pixels a character.
 int FiveEach(const wxString& s) {
     return 5 * static_cast<int>(s.length());
@@ -458,6 +485,105 @@ TEST_F(PhonebookWindow, TheHeaderSortsByAClickAndSetsTheColumnWidths) {
     header->GetEventHandler()->ProcessEvent(resize);
     EXPECT_EQ(list->GetColumnWidth(2), 64);
     EXPECT_EQ(list->GetColumnWidth(1), 110);
+}
+
+// The colour of IMAGE at X, Y, as wxColour::GetRGB gives it.
+wxUint32 PixelOf(const wxImage& image, int x, int y) {
+    return wxColour(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y)).GetRGB();
+}
+// The colour of the picture of LIST's rows at X, Y.
+wxUint32 PixelAt(CListViewEx* list, int x, int y) {
+    return PixelOf(list->DrawPicture().ConvertToImage(), x, y);
+}
+// Whether the rows of LIST got their size in the window (the first layout is asynchronous).
+bool LaidOut(CListViewEx* list) {
+    return PumpEventsUntil([list] { return list->GetRowsWindow()->GetClientSize().x > 400; });
+}
+
+TEST_F(PhonebookWindow, ASelectedRowIsHighlightedOnlyWhileTheListHasTheFocus) {
+    CZorvikDoc* doc = ShowNew(Brisca(), {"F1", "F2", "F3"});
+    ASSERT_NE(doc, nullptr);
+    CPBView* view = ViewOf(doc);
+    CListViewEx* list = view->GetReport();
+    SelectRows(view, {1});
+    // A point of the second row right of its texts.
+    const wxPoint p(list->GetColumnWidth(0) - 4, list->GetRowHeight() * 3 / 2);
+    const wxUint32 highlight = wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT).GetRGB();
+    const wxUint32 window = wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW).GetRGB();
+    ASSERT_NE(highlight, window);
+    ASSERT_TRUE(LaidOut(list));
+    view->GetSearchBox()->SetFocus();
+    ASSERT_TRUE(PumpEventsUntil([&] { return wxWindow::FindFocus() != list->GetRowsWindow(); }));
+    EXPECT_EQ(PixelAt(list, p.x, p.y), window);
+    list->SetFocus();
+    ASSERT_TRUE(PumpEventsUntil([&] { return wxWindow::FindFocus() == list->GetRowsWindow(); }));
+    EXPECT_EQ(PixelAt(list, p.x, p.y), highlight);
+    EXPECT_EQ(PixelAt(list, p.x, p.y - list->GetRowHeight()), window); // the unselected first
+}
+
+TEST_F(PhonebookWindow, TheStateImageIsDrawnAtTheRowsLeftBeforeTheSmallImage) {
+    CZorvikDoc* doc = ShowNew(Brisca(), {"S1", "S2"});
+    ASSERT_NE(doc, nullptr);
+    CListViewEx* list = ViewOf(doc)->GetReport();
+    const int y = (list->GetRowHeight() - 16) / 2; // the images' top in the first row
+    ASSERT_TRUE(LaidOut(list));
+    const wxImage without = list->DrawPicture().ConvertToImage();
+    // State image 1 of the rows is the first picture of the list: a red square.
+    wxImageList states(16, 16, false, 1);
+    wxImage red(16, 16);
+    red.SetRGB(wxRect(0, 0, 16, 16), 255, 0, 0);
+    states.Add(wxBitmap(red));
+    list->SetImageList(&states, wxIMAGE_LIST_STATE);
+    const wxImage with = list->DrawPicture().ConvertToImage();
+    list->SetImageList(nullptr, wxIMAGE_LIST_STATE);
+    for (int x = 0; x < 16; ++x)
+        EXPECT_EQ(PixelOf(with, x, y + 8), wxRED->GetRGB()) << x;
+    // The small image follows 16 pixels to the right.
+    const wxImage smallBefore = without.GetSubImage(wxRect(0, y, 16, 16));
+    const wxImage smallAfter = with.GetSubImage(wxRect(16, y, 16, 16));
+    EXPECT_EQ(std::memcmp(smallBefore.GetData(), smallAfter.GetData(), 16 * 16 * 3), 0);
+}
+
+TEST_F(PhonebookWindow, LargeIconsAreLaidOutInRowsAcrossTheWindow) {
+    std::vector<std::string> names;
+    for (int i = 0; i < 30; ++i)
+        names.push_back("N" + std::to_string(10 + i));
+    CZorvikDoc* doc = ShowNew(Brisca(), names);
+    ASSERT_NE(doc, nullptr);
+    CPBView* view = ViewOf(doc);
+    CListViewEx* list = view->GetReport();
+    Command(ID_VIEW_LARGEICON);
+    ASSERT_TRUE(list->IsIconLayout());
+    ASSERT_TRUE(LaidOut(list));
+    const int perLine = list->GetItemsPerLine();
+    ASSERT_GT(perLine, 2);
+    EXPECT_EQ(perLine, list->GetRowsWindow()->GetClientSize().x / list->GetItemRect(0).width);
+    const wxRect first = list->GetItemRect(0);
+    for (int i = 1; i < perLine; ++i) { // the first row of items, left to right
+        EXPECT_EQ(list->GetItemRect(i).GetTopLeft(), wxPoint(first.x + i * first.width, first.y))
+            << i;
+    }
+    EXPECT_EQ(list->GetItemRect(perLine).GetTopLeft(), wxPoint(first.x, first.y + first.height));
+
+    // A click on an item selects it; Down goes to the item below, Right to the next one.
+    wxWindow* rows = list->GetRowsWindow();
+    wxMouseEvent click(wxEVT_LEFT_DOWN);
+    const wxPoint centre = list->GetItemRect(1).GetPosition() + wxPoint(first.width / 2, 10);
+    click.m_x = centre.x;
+    click.m_y = centre.y;
+    click.SetEventObject(rows);
+    rows->GetEventHandler()->ProcessEvent(click);
+    EXPECT_EQ(view->GetSelectedIndexes(), std::vector<int>{1});
+    auto press = [rows](int code) {
+        wxKeyEvent down(wxEVT_KEY_DOWN);
+        down.m_keyCode = code;
+        down.SetEventObject(rows);
+        rows->GetEventHandler()->ProcessEvent(down);
+    };
+    press(WXK_DOWN);
+    EXPECT_EQ(view->GetSelectedIndexes(), std::vector<int>{1 + perLine});
+    press(WXK_RIGHT);
+    EXPECT_EQ(view->GetSelectedIndexes(), std::vector<int>{2 + perLine});
 }
 
 } // namespace
