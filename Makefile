@@ -8,10 +8,11 @@ BUILD ?= build
 
 PACKAGES := build-essential cmake pkg-config git \
 	libwxgtk3.2-dev wx3.2-i18n libsqlite3-dev libsodium-dev libserialport-dev libconcurrentqueue-dev \
-	libgtest-dev libgmock-dev libbenchmark-dev \
+	libgtest-dev libgmock-dev libbenchmark-dev socat \
 	clang clang-format libclang-rt-14-dev xvfb xauth xfonts-base python3 libx11-dev \
 	desktop-file-utils xdg-utils shared-mime-info libglib2.0-bin \
-	libpango1.0-dev libcairo2-dev
+	libpango1.0-dev libcairo2-dev libcli11-dev libphonenumber-dev \
+	libebook-contacts1.2-dev
 
 .PHONY: run test deps build check check-format check-release check-asan check-tsan check-fuzz clean
 

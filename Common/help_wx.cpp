@@ -25,15 +25,16 @@ struct DialogTopic {
     int topic;
 };
 constexpr DialogTopic kDialogTopics[] = {
-    {103, kHelpTopicUsers},         // login
-    {104, kHelpTopicSettings},      // settings
-    {106, kHelpTopicBriscaEntry},   // Brisca entry
-    {109, kHelpTopicUsers},         // change password
-    {112, kHelpTopicUsers},         // user list
-    {113, kHelpTopicUsers},         // password confirmation
-    {115, kHelpTopicUsers},         // password query
-    {148, kHelpTopicTextFile},      // panel of the text file dialog
-    {1542, kHelpTopicLumetraEntry}, // Lumetra entry
+    {103, kHelpTopicUsers},          // login
+    {104, kHelpTopicSettings},       // settings
+    {106, kHelpTopicBriscaEntry},    // Brisca entry
+    {109, kHelpTopicUsers},          // change password
+    {112, kHelpTopicUsers},          // user list
+    {113, kHelpTopicUsers},          // password confirmation
+    {115, kHelpTopicUsers},          // password query
+    {147, kHelpTopicWriteTelephone}, // writing into a telephone
+    {148, kHelpTopicTextFile},       // panel of the text file dialog
+    {1542, kHelpTopicLumetraEntry},  // Lumetra entry
 };
 
 // Command -> topic for F1 outside a dialog.

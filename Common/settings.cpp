@@ -150,6 +150,19 @@ void CSetting::WriteBytes(const std::vector<uint8_t>& memFile) const {
                       static_cast<DWORD>(memFile.size()));
 }
 
+bool CSetting::ReadBytes(CMemFile& memFile) const {
+    std::vector<uint8_t> data;
+    if (!ReadBytes(data))
+        return false;
+    memFile = CMemFile(std::string(data.begin(), data.end()));
+    return true;
+}
+
+void CSetting::WriteBytes(const CMemFile& memFile) const {
+    const std::string& bytes = memFile.Data();
+    WriteBytes(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+}
+
 // ---- set-up and tear-down ----------------------------------------------------------------------
 
 namespace {

@@ -4,6 +4,7 @@
 // serialises concurrent access.
 #pragma once
 
+#include "Platform/framework/archive.h"
 #include "Platform/registry/registry.h"
 
 #include <cstdint>
@@ -76,10 +77,12 @@ public:
 
     // When the value exists, is REG_BINARY and not empty, replaces the content of MEMFILE with
     // it; otherwise leaves MEMFILE as it was. Returns whether MEMFILE was replaced.
-    // (The memory file is a byte vector until the framework's CMemFile takes its place.)
     bool ReadBytes(std::vector<uint8_t>& memFile) const;
+    // The same into a memory file, positioned at its start once replaced.
+    bool ReadBytes(CMemFile& memFile) const;
     // Stores the whole content of MEMFILE as REG_BINARY; MEMFILE keeps its content.
     void WriteBytes(const std::vector<uint8_t>& memFile) const;
+    void WriteBytes(const CMemFile& memFile) const;
 
 private:
     HKEY Key() const { return m_key ? m_key->Handle() : nullptr; }

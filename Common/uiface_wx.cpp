@@ -75,7 +75,14 @@ int CWxUserInterface::MessageBox(const std::string& caption, const std::string& 
         return ShowMessageBox(caption, text, style);
     if (!wxTheApp)
         return DefaultMessageBoxAnswer(style);
-    // Shown by the main thread's event loop; this thread waits for the answer.
+    // A box that only informs is shown by the main thread's event loop without this thread
+    // waiting for it: the main thread may be waiting for this thread to end (a channel's
+    // tear-down), and the only answer such a box has is OK.
+    if ((style & MB_TYPEMASK) == MB_OK) {
+        wxTheApp->CallAfter([this, caption, text, style] { ShowMessageBox(caption, text, style); });
+        return IDOK;
+    }
+    // A question is shown by the main thread's event loop; this thread waits for the answer.
     auto answer = std::make_shared<std::promise<int>>();
     std::future<int> result = answer->get_future();
     wxTheApp->CallAfter([this, answer, caption, text, style] {

@@ -25,6 +25,8 @@ public:
     // The login dialog (first-user mode while nobody exists) and the owner's password query.
     bool RunLogin() override;
     bool AskPassword(const std::string& userName, std::string& password) override;
+    // The transfer dialog of the direction (Comm/transferdlg_wx.cpp; main thread only).
+    int RunTransfer(CDocument& doc, bool write) override;
 
 protected:
     // Shows the box on the main thread and returns the button pressed (IDOK, IDCANCEL, ...).

@@ -1,5 +1,6 @@
 #include "Common/zorvik_wx.h"
 
+#include "Comm/transferdlg_wx.h"
 #include "Common/aboutdlg_wx.h"
 #include "Common/commands_wx.h"
 #include "Common/filecmds_wx.h"
@@ -19,6 +20,7 @@
 #include "DocVwIF/pbframe_wx.h"
 #include "DocVwIF/pbview_wx.h"
 #include "Entries/collate.h"
+#include "ImportExport/ieconfig.h"
 
 #include <wx/dialog.h>
 #include <wx/evtloop.h>
@@ -77,7 +79,9 @@ bool CZorvikApp::InitInstance() {
 
     SettingsSetUp(IDS_REGISTRY_KEY);
 
-    // Import/export configuration set and the text import machinery: come with import/export.
+    // The import/export configuration set from ConfigData; the text engine keeps no state
+    // between runs, so it needs no start of its own.
+    IEConfigSet().Load();
     // Brisca template, then Lumetra template; the order is the order families are listed in.
     m_docManager.AddDocTemplate(std::make_unique<CBriscaTemplate>());
     m_docManager.AddDocTemplate(std::make_unique<CLumetraTemplate>());
@@ -99,6 +103,7 @@ bool CZorvikApp::InitInstance() {
     WatchConcernedCommand(frame);
     SetTopWindow(frame);
     m_fileCommands = std::make_unique<CFileCommands>(frame);
+    BindTransferCommands(frame);
     frame->Show();
     frame->Update();
 
@@ -128,8 +133,8 @@ int CZorvikApp::ExitInstance() {
     m_exiting = true;
     m_textPadTemplate.reset();
     CloseAppHelp();
-    // Import/export configuration set: comes with import/export.
     SaveUsers();
+    IEConfigSet().Save();
     m_fileCommands.reset();
     SetAppDocManager(nullptr);
     // The templates go with their documents; a later start registers new ones.

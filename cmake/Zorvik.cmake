@@ -20,6 +20,10 @@ function(zorvik_target_defaults target)
     # GCC 12 reports false -Wrestrict overlaps inside std::string at -O3 (its bug 105329).
     if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
         target_compile_options(${target} PRIVATE -Wno-restrict)
+        # At -O3 (Release) it also reports false out-of-bounds copies inside std::vector's
+        # insert and resize of a few bytes (its bug 107852); the other builds keep the checks.
+        target_compile_options(${target} PRIVATE
+            $<$<CONFIG:Release>:-Wno-array-bounds$<SEMICOLON>-Wno-stringop-overread>)
     endif()
 endfunction()
 
@@ -172,4 +176,19 @@ function(zorvik_add_gtest name)
     zorvik_target_defaults(${name})
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
         PROPERTIES ENVIRONMENT "ZORVIK_TEST=1")
+endfunction()
+
+# Tells the tool tests where the binary of tool TARGET is (the compile definition DEFINITION of
+# test_tools) and builds it before them. The test target is made later in the configuration, so
+# the definition is added at its end.
+function(zorvik_tool_for_tests target definition)
+    # A deferred call reads its arguments when it runs: the values are written into it now.
+    cmake_language(EVAL CODE "cmake_language(DEFER DIRECTORY [[${PROJECT_SOURCE_DIR}]] CALL \
+        zorvik_connect_tool_tests [[${target}]] [[${definition}]])")
+endfunction()
+function(zorvik_connect_tool_tests target definition)
+    if(TARGET test_tools)
+        target_compile_definitions(test_tools PRIVATE ${definition}="$<TARGET_FILE:${target}>")
+        add_dependencies(test_tools ${target})
+    endif()
 endfunction()

@@ -171,6 +171,9 @@ private:
 
 TEST_F(FileCommandsTest, NewAsksForTheFamilyBriscaFirstAndRemembersTheChoice) {
     EXPECT_FALSE(Enabled(ID_FILE_SAVE));
+    // A telephone can always be read; writing needs a phonebook.
+    EXPECT_TRUE(Enabled(ID_READ_TELEPHONE));
+    EXPECT_FALSE(Enabled(ID_WRITE_TELEPHONE));
     wxArrayString lines;
     wxString caption;
     CommandScript script;
@@ -195,6 +198,7 @@ TEST_F(FileCommandsTest, NewAsksForTheFamilyBriscaFirstAndRemembersTheChoice) {
     EXPECT_EQ(PhonebookFrames(doc).size(), 1u);
     EXPECT_TRUE(Enabled(ID_FILE_SAVE));
     EXPECT_TRUE(Enabled(ID_EXPORT_CSV));
+    EXPECT_TRUE(Enabled(ID_WRITE_TELEPHONE));
     EXPECT_EQ(ReadTextSetting(kPreselectedNew), "Lumetra");
 
     // Remembered: the next New asks nothing.

@@ -62,9 +62,9 @@ TEST(HelpTopics, CommandsAndDialogsMapToTheirTopics) {
                                                  {0, 1}};
     for (auto [command, topic] : commands)
         EXPECT_EQ(HelpTopicOfCommand(command), topic) << command;
-    const std::pair<uint32_t, int> dialogs[] = {{104, 16}, {1542, 19}, {106, 20}, {103, 12},
-                                                {109, 12}, {112, 12},  {113, 12}, {115, 12},
-                                                {148, 14}, {100, 1},   {1545, 1}, {0, 1}};
+    const std::pair<uint32_t, int> dialogs[] = {
+        {104, 16}, {1542, 19}, {106, 20}, {103, 12}, {109, 12}, {112, 12}, {113, 12},
+        {115, 12}, {148, 14},  {147, 17}, {146, 1},  {100, 1},  {1545, 1}, {0, 1}};
     for (auto [dialog, topic] : dialogs)
         EXPECT_EQ(HelpTopicOfDialog(dialog), topic) << dialog;
 }

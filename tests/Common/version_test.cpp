@@ -127,5 +127,27 @@ TEST_F(Version, ReportListsOnlyLoadedModulesInOrder) {
               std::string::npos);
 }
 
+#ifdef ZORVIK_QELSRCOM_LIBRARY
+// The program's three libraries: the serial port library brings the FIFO and timer libraries, and
+// the report lists each with its own record, in the list's order.
+TEST_F(Version, ReportListsTheThreeLibrariesWhenLoaded) {
+    void* serial = dlopen(ZORVIK_QELSRCOM_LIBRARY, RTLD_NOW | RTLD_NODELETE);
+    ASSERT_NE(serial, nullptr) << dlerror();
+    std::string report;
+    BuildModuleReport(report);
+    const std::string version = " Version: " + ProjectVersion() + "\r\n";
+    size_t srcom = report.find("QELSRCOM.DLL" + version);
+    size_t fifo = report.find("QELSFIFO.DLL" + version);
+    size_t timer = report.find("QELTIMER.DLL" + version);
+    EXPECT_NE(srcom, std::string::npos) << report;
+    EXPECT_NE(fifo, std::string::npos) << report;
+    EXPECT_NE(timer, std::string::npos) << report;
+    EXPECT_LT(srcom, fifo);
+    EXPECT_LT(fifo, timer);
+    // They stay loaded, as in the program: unloading the timer library while its thread's
+    // records are alive is not what this test is about.
+}
+#endif
+
 } // namespace
 } // namespace zorvik

@@ -120,6 +120,7 @@ TEST_F(ZorvikFiles, OutputsThatAreNotRegularFilesAreRefusedAndLeftAlone) {
         {"new", "--family", "brisca"},
         {"convert", "--to", "brisca", Path("in.pb")},
         {"export-csv", Path("in.pb")},
+        {"import-older", "--lines", "--family", "lumetra", ZORVIK_FIXTURE_DIR "/oldertool.285"},
     };
     for (const auto& [path, type] : nodes) {
         const mode_t linkType = TypeOf(path, false);
@@ -146,6 +147,7 @@ TEST_F(ZorvikFiles, ADanglingLinkAsOutputCreatesItsTarget) {
         {"new", "--family", "brisca"},
         {"convert", "--to", "brisca", Path("in.pb")},
         {"export-csv", Path("in.pb")},
+        {"import-older", "--lines", "--family", "lumetra", ZORVIK_FIXTURE_DIR "/oldertool.285"},
     };
     ASSERT_EQ(mkdir(Path("sub").c_str(), 0700), 0);
     int n = 0;

@@ -367,6 +367,86 @@ TEST_F(ZorvikTool, UsageErrorsComeBeforeThePasswordQuestion) {
     }
 }
 
+// The tool and each command print their generated help on standard output, with the options and
+// arguments they take, and ask no password.
+TEST_F(ZorvikTool, HelpOfEachCommandListsItsOptions) {
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<const char*> shown;
+    } cases[] = {
+        {{"--help"},
+         {"Usage: zorvik [OPTIONS] COMMAND", "--user NAME", "--password-stdin", "\n  new ",
+          "\n  info ", "\n  list ", "\n  export-csv ", "\n  convert ", "\n  user ",
+          "with --password-stdin they are read one a line"}},
+        {{"new", "--help"}, {"Usage: zorvik new [OPTIONS] OUT", "--family lumetra|brisca"}},
+        {{"info", "-h"}, {"Usage: zorvik info [OPTIONS] FILE"}},
+        {{"list", "--help"}, {"Usage: zorvik list [OPTIONS] FILE"}},
+        {{"export-csv", "--help"}, {"Usage: zorvik export-csv [OPTIONS] FILE OUT"}},
+        {{"convert", "--help"}, {"Usage: zorvik convert [OPTIONS] IN OUT", "--to lumetra|brisca"}},
+        {{"user", "--help"},
+         {"Usage: zorvik user [OPTIONS] COMMAND", "\n  add ", "\n  passwd ", "\n  del "}},
+        {{"--user", "anna", "user", "passwd", "--help"},
+         {"Usage: zorvik user passwd [OPTIONS] NAME", "--password-stdin"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.front() + " " + c.args.back());
+        Result r = Run(c.args);
+        EXPECT_EQ(r.code, 0);
+        EXPECT_EQ(r.err, "");
+        for (const char* text : c.shown)
+            EXPECT_NE(r.out.find(text), std::string::npos) << text << "\n" << r.out;
+    }
+}
+
+// A wrong command line is refused with the usage status: the fault named on standard error, then
+// the help of the command concerned; nothing on standard output.
+TEST_F(ZorvikTool, WrongCommandLinesNameTheFaultAndShowTheHelp) {
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<const char*> told;
+    } cases[] = {
+        {{"frobnicate", "x"},
+         {"zorvik: unknown command frobnicate\n", "Usage: zorvik [OPTIONS] COMMAND"}},
+        {{"user", "frob", "x"},
+         {"zorvik: unknown user command frob\n", "Usage: zorvik user [OPTIONS] COMMAND"}},
+        {{"user"}, {"zorvik: user needs add|passwd|del NAME\n"}},
+        // One command a command line: a surplus word is no second command.
+        {{"list", Path("a"), "info"},
+         {"zorvik: unexpected argument info\nzorvik: list needs FILE\n"}},
+        {{"info", "--bogus", "x"},
+         {"zorvik: unknown option --bogus\n", "Usage: zorvik info [OPTIONS] FILE"}},
+        {{"user", "add"},
+         {"zorvik: NAME is required\nzorvik: user add needs NAME\n",
+          "Usage: zorvik user add [OPTIONS] NAME"}},
+        {{"new", Path("n")},
+         {"zorvik: --family is required\nzorvik: new needs --family lumetra|brisca OUT\n"}},
+        {{"convert", "--to", "lumetra", Path("in")}, {"zorvik: OUT is required\n"}},
+        {{"--user"}, {"--user"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.told.front());
+        Result r = Run(c.args);
+        EXPECT_EQ(r.code, 2);
+        EXPECT_EQ(r.out, "");
+        for (const char* text : c.told)
+            EXPECT_NE(r.err.find(text), std::string::npos) << text << "\n" << r.err;
+    }
+    // Without any command: the help alone.
+    Result bare = Run({});
+    EXPECT_EQ(bare.code, 2);
+    EXPECT_EQ(bare.err.rfind("zorvik: phonebook files, users and telephone transfers", 0), 0u)
+        << bare.err;
+}
+
+// An argument spelled as a command is an argument: "info list" shows the file "list".
+TEST_F(ZorvikTool, AnArgumentNamedAsACommandIsAnArgument) {
+    AddUser("anna", "pw1");
+    ASSERT_EQ(As("anna", {"new", "--family", "brisca", Path("list")}, "pw1\n").code, 0);
+    Result r = Run({"--user", "anna", "--password-stdin", "info", "list"}, "pw1\n", dir);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("family: brisca\n"), std::string::npos) << r.out;
+}
+
 TEST_F(ZorvikTool, BadFilesAreRefusedAndLeftAlone) {
     AddUser("anna", "pw1");
     ASSERT_EQ(As("anna", {"new", "--family", "brisca", Path("ok.bri")}, "pw1\n").code, 0);
