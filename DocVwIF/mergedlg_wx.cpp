@@ -33,21 +33,16 @@ int CMergeChoiceDlg::Run(wxWindow* parent) {
         widest = std::max(widest, list->GetTextExtent(line).GetWidth());
     }
     list->SetSelection(0);
-    // The list is as wide as the widest name (within the screen's reason); a longer one
-    // scrolls sideways.
-    const int width = std::clamp(widest + 40, list->GetMinSize().GetWidth(), 700);
+    // The list is as wide as the widest name, up to 700 pixels; a longer one scrolls sideways.
+    const int width = std::max(list->GetMinSize().GetWidth(), std::min(widest + 40, 700));
     list->SetMinSize(wxSize(width, list->GetMinSize().GetHeight()));
     if (GetSizer())
         GetSizer()->SetSizeHints(this);
-    int chosen = -1;
-    auto choose = [this, list, &chosen] {
-        chosen = list->GetSelection();
-        EndModal(wxID_OK);
-    };
-    Bind(
-        wxEVT_BUTTON, [choose](wxCommandEvent&) { choose(); }, wxID_OK);
-    list->Bind(wxEVT_LISTBOX_DCLICK, [choose](wxCommandEvent&) { choose(); });
-    return ShowModal() == wxID_OK ? chosen : -1;
+    list->Bind(wxEVT_LISTBOX_DCLICK, [this](wxCommandEvent&) { EndModal(wxID_OK); });
+    if (ShowModal() != wxID_OK)
+        return -1;
+    const int chosen = list->GetSelection();
+    return chosen >= 0 && static_cast<size_t>(chosen) < m_names.size() ? chosen : -1;
 }
 
 bool CCompareDlg::Create(wxWindow* parent, bool lumetra) {

@@ -19,23 +19,6 @@ protected:
         ViewTest::SetUp();
         BindDocumentCommands(main, nullptr);
     }
-    // A shown, saved document of TMPL with one entry a row, each row the fields in order.
-    CZorvikDoc* ShowRows(CDocTemplate* tmpl, const std::vector<std::vector<std::string>>& rows) {
-        auto* doc = dynamic_cast<CZorvikDoc*>(CreateFamilyDocument(tmpl));
-        EXPECT_NE(doc, nullptr);
-        if (!doc)
-            return nullptr;
-        for (const auto& row : rows) {
-            std::unique_ptr<CPBEntry> e = doc->CreateEntry();
-            e->ToPc();
-            for (size_t f = 0; f < row.size(); ++f)
-                e->SetField(static_cast<int>(f), row[f]);
-            doc->AddEntry(std::move(e), 1, false);
-        }
-        EXPECT_TRUE(doc->DoSave(dir + "/" + std::to_string(++saved) + ".pb"));
-        EXPECT_TRUE(ShowFamilyDocument(doc, tmpl));
-        return doc;
-    }
     // Every entry as its fields, one line per entry.
     static std::vector<std::string> Lines(const CZorvikDoc& doc) {
         std::vector<std::string> out;
