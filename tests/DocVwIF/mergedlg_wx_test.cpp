@@ -77,7 +77,12 @@ TEST_F(CompareAndMerge, ChangesTheTargetOnlyAfterTheFinalYes) {
                       "-------\nx------\n-------\n-------\n-------", IDC_COMPARE_TAKE_OVER);
         ExpectCompare("", "Carl\n300\n\n\n", kBriscaSame, IDC_COMPARE_TAKE_OVER);
         ExpectCompare("Bert\n150\n\n\n", "", kBriscaSame, IDC_COMPARE_DELETE);
-        script.Message(kApplyChanges, finalAnswer);
+        // At the final question nothing has changed yet.
+        script.On<wxGenericMessageDialog>([&, finalAnswer](wxGenericMessageDialog& box) {
+            EXPECT_EQ(box.GetMessage(), ResString(kApplyChanges));
+            EXPECT_EQ(Lines(*target), targetBefore);
+            script.End(box, finalAnswer);
+        });
         if (finalAnswer == wxID_YES)
             script.Message(kMerged);
         Command(ID_COMPARE_MERGE);
