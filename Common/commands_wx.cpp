@@ -19,7 +19,7 @@ constexpr CommandEntry kCommands[] = {
     {ID_SETTINGS, kIdBase + 3, false, true},
     {ID_EDIT_ENTRY, kIdBase + 4, false, true},
     {ID_DELETE_ALL_ENTRIES, kIdBase + 5, false, true},
-    {ID_COMPARE_MERGE, kIdBase + 6, false, false},
+    {ID_COMPARE_MERGE, kIdBase + 6, false, true},
     {ID_READ_TELEPHONE, kIdBase + 7, false, true},
     {ID_WRITE_TELEPHONE, kIdBase + 8, false, true},
     {ID_NEW_ENTRY, kIdBase + 9, false, true},

@@ -70,6 +70,12 @@ public:
         (void)mask;
         return kMergeSkip;
     }
+    // The choice of the phonebook to compare and merge with (NAMES are the display names of
+    // the candidates); answers the index chosen or -1. Default: no choice.
+    virtual int ChooseMergeDocument(const std::vector<std::string>& names) {
+        (void)names;
+        return -1;
+    }
     // The family choice: NAMES are the families' document names; answers the index chosen or -1,
     // and whether the choice is to be remembered. Default: no choice.
     virtual int ChooseFamily(uint32_t captionId, const std::vector<std::string>& names,

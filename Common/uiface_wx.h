@@ -22,6 +22,10 @@ public:
     bool AskSaveFile(const std::string& initialName, std::string& chosenPath) override;
     bool AskSaveDocumentFile(const std::string& initialName, const std::string& filterName,
                              const std::string& filterExt, std::string& chosenPath) override;
+    // Comparing and merging (DocVwIF/mergedlg_wx.cpp; main thread only): the choice of the
+    // other phonebook (dialog 116) and the family's compare dialog (1543, 117).
+    int ChooseMergeDocument(const std::vector<std::string>& names) override;
+    int AskMergeStep(const CPBEntry* target, const CPBEntry* source, uint32_t mask) override;
     // The login dialog (first-user mode while nobody exists) and the owner's password query.
     bool RunLogin() override;
     bool AskPassword(const std::string& userName, std::string& password) override;
