@@ -7,9 +7,10 @@
 #include <wx/button.h>
 #include <wx/filename.h>
 #include <wx/gauge.h>
-#include <wx/listbox.h>
+#include <wx/listctrl.h>
 #include <wx/stattext.h>
 
+#include <algorithm>
 #include <climits>
 
 namespace zorvik {
@@ -63,17 +64,20 @@ bool CImportLogWindow::Show() {
             else
                 event.Skip();
         });
-        if (wxListBox* list = List())
-            list->Bind(wxEVT_LISTBOX_DCLICK,
-                       [this](wxCommandEvent& event) { OnDoubleClick(event.GetSelection()); });
+        if (wxListCtrl* list = List()) {
+            list->AppendColumn(wxString());
+            // A double-click (or Enter) on a line.
+            list->Bind(wxEVT_LIST_ITEM_ACTIVATED,
+                       [this](wxListEvent& event) { OnDoubleClick(event.GetIndex()); });
+        }
     }
     m_dialog->Show();
     m_dialog->Raise();
     return true;
 }
 
-wxListBox* CImportLogWindow::List() const {
-    return m_dialog ? dynamic_cast<wxListBox*>(m_dialog->FindWindow(IDC_IMPORT_LINES)) : nullptr;
+wxListCtrl* CImportLogWindow::List() const {
+    return m_dialog ? dynamic_cast<wxListCtrl*>(m_dialog->FindWindow(IDC_IMPORT_LINES)) : nullptr;
 }
 
 void CImportLogWindow::Reset(const std::string& source) {
@@ -92,8 +96,9 @@ void CImportLogWindow::Reset(const std::string& source) {
     wxString title = ResString(kTitleImportLog);
     title.Replace("%s", wxFileName(WxPath(source)).GetFullName());
     m_dialog->SetTitle(title);
-    if (wxListBox* list = List()) {
-        list->Clear();
+    if (wxListCtrl* list = List()) {
+        list->DeleteAllItems();
+        list->SetColumnWidth(0, list->GetClientSize().GetWidth());
         list->Enable();
     }
     if (auto* bar = dynamic_cast<wxGauge*>(m_dialog->FindWindow(IDC_IMPORT_PROGRESS))) {
@@ -169,13 +174,16 @@ void CImportLogWindow::Flush() {
     }
     if (!m_dialog)
         return;
-    wxListBox* list = List();
+    wxListCtrl* list = List();
     if (list && !lines.empty()) {
         list->Freeze();
         for (const ImportLogLine& line : lines)
             AddLine(line);
+        // The column is as wide as the widest line: a longer one scrolls sideways.
+        list->SetColumnWidth(
+            0, std::max(m_widest + list->FromDIP(16), list->GetClientSize().GetWidth()));
         list->Thaw();
-        list->EnsureVisible(static_cast<int>(list->GetCount()) - 1);
+        list->EnsureVisible(list->GetItemCount() - 1);
     }
     auto* bar = dynamic_cast<wxGauge*>(m_dialog->FindWindow(IDC_IMPORT_PROGRESS));
     if (!bar || (!rangeChanged && !posChanged))
@@ -194,9 +202,10 @@ void CImportLogWindow::Flush() {
 }
 
 void CImportLogWindow::AddLine(const ImportLogLine& line) {
-    wxListBox* list = List();
+    wxListCtrl* list = List();
     const wxString text = FromCp1252(line.text);
-    list->Append(text, reinterpret_cast<void*>(static_cast<uintptr_t>(line.itemData)));
+    const long item = list->InsertItem(list->GetItemCount(), text);
+    list->SetItemPtrData(item, static_cast<wxUIntPtr>(line.itemData));
     const int width = list->GetTextExtent(text).GetWidth();
     if (width > m_widest)
         m_widest = width;
@@ -215,7 +224,7 @@ void CImportLogWindow::OnResult(uint16_t result) {
     if (!m_dialog)
         return;
     const ImportOutcome outcome = OutcomeOf(result);
-    if (wxListBox* list = List())
+    if (wxListCtrl* list = List())
         list->Enable();
     EnableControl(m_dialog, IDC_IMPORT_CANCEL, false);
     EnableControl(m_dialog, IDC_IMPORT_KEEP, outcome.offerKeep);
@@ -251,12 +260,11 @@ void CImportLogWindow::OnCloseBox(wxCloseEvent& event) {
         Decide(false);
 }
 
-void CImportLogWindow::OnDoubleClick(int index) {
-    wxListBox* list = List();
-    if (!list || index < 0 || index >= static_cast<int>(list->GetCount()))
+void CImportLogWindow::OnDoubleClick(long index) {
+    wxListCtrl* list = List();
+    if (!list || index < 0 || index >= list->GetItemCount())
         return;
-    const auto data =
-        static_cast<uint32_t>(reinterpret_cast<uintptr_t>(list->GetClientData(index)));
+    const auto data = static_cast<uint32_t>(list->GetItemData(index));
     const unsigned line = data >> 16;
     if (line == 0 || !m_opener)
         return;

@@ -1,9 +1,9 @@
 // The import log window (dialog 1544), the window side of the import log: modeless, one for the
 // program, shown by each import. It lists the message lines (list 1010, each with its source line
-// and position as item data), moves the progress bar (1084) and offers cancel (1017) during the
-// run, then keep (1015) and discard (3), or close (6), as the result leaves it. The import thread
-// never touches it: its lines and progress are queued and announced to the main thread through a
-// message target, whose handler calls Flush.
+// and position as item data, as wide as its widest line), moves the progress bar (1084) and offers
+// cancel (1017) during the run, then keep (1015) and discard (3), or close (6), as the result
+// leaves it. The import thread never touches it: its lines and progress are queued and announced to
+// the main thread through a message target, whose handler calls Flush.
 #pragma once
 
 #include "ImportExport/importrun.h"
@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-class wxListBox;
+class wxListCtrl;
 
 namespace zorvik {
 
@@ -67,6 +67,7 @@ public:
 
     // The window; null before the first Show.
     wxDialog* Window() const { return m_dialog.get(); }
+    wxListCtrl* List() const;
     // The width of the widest line so far (pixels), the list's horizontal extent.
     int WidestLine() const { return m_widest; }
 
@@ -78,9 +79,8 @@ private:
     void AddLine(const ImportLogLine& line);
     void Decide(bool keep);
     void OnCancel();
-    void OnDoubleClick(int index);
+    void OnDoubleClick(long index);
     void OnCloseBox(wxCloseEvent& event);
-    wxListBox* List() const;
 
     wxWindow* m_parent;
     wxWeakRef<wxDialog> m_dialog;

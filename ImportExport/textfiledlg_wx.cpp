@@ -164,8 +164,9 @@ CTextFileDlg::CTextFileDlg(wxWindow* parent, Mode mode, const std::string& initi
         OnNameChange();
     });
     EnableControls();
-    SetSize(FromDIP(wxSize(940, 820)));
+    SetSize(FromDIP(wxSize(940, 860)));
     Layout();
+    CentreOnScreen();
     OnNameChange();
 }
 

@@ -10,7 +10,6 @@
 #include "tests/DocVwIF/viewfixture_wx.h"
 
 #include <wx/choice.h>
-#include <wx/listbox.h>
 #include <wx/listctrl.h>
 
 #include <memory>
@@ -56,9 +55,7 @@ protected:
                 Enabled(IDC_IMPORT_CLOSE)};
     }
     bool LogShown() { return Log().Window() && Log().Window()->IsShown(); }
-    wxListBox* Lines() {
-        return dynamic_cast<wxListBox*>(Log().Window()->FindWindow(IDC_IMPORT_LINES));
-    }
+    wxListCtrl* Lines() { return Log().List(); }
     // The run has ended: the phonebook shown, or the user asked.
     bool Settled() {
         return !ImportRunning() || Enabled(IDC_IMPORT_KEEP) || Enabled(IDC_IMPORT_CLOSE);
@@ -83,8 +80,9 @@ const std::vector<bool> kRunning = {true, false, false, false};
 const std::vector<bool> kKeepOrDiscard = {false, true, true, false};
 const std::vector<bool> kCloseOnly = {false, false, false, true};
 
-// A Brisca line has five fields: the first line is short, which is a warning with its line.
-const char* kWithWarning = "Anna,0301\nBert,0402,,,\n";
+// A Brisca line has five fields: the first line is short, which is a warning with its line; the
+// third has no name, which is a warning wider than the list.
+const char* kWithWarning = "Anna,0301\nBert,0402,,,\n,0503,,,\n";
 
 TEST_F(ImportWindows, ThePreviewFollowsTheSeparatorTheEncodingAndTheColumnMap) {
     IEConfigSet().Select(kConfigBrisca);
@@ -171,7 +169,10 @@ TEST_F(ImportWindows, AnImportWithWarningsIsKeptOrDiscardedAsTheUserDecides) {
             listed = listed || (line.type == kLogWarning && line.id == kMsgFieldCount &&
                                 line.itemData == (1u << 16));
         EXPECT_TRUE(listed);
-        EXPECT_EQ(Lines()->GetCount(), Log().Lines().size());
+        EXPECT_EQ(static_cast<size_t>(Lines()->GetItemCount()), Log().Lines().size());
+        // The list scrolls sideways to its widest line.
+        EXPECT_GT(Log().WidestLine(), Lines()->GetClientSize().GetWidth());
+        EXPECT_GE(Lines()->GetColumnWidth(0), Log().WidestLine());
 
         Press(keep ? IDC_IMPORT_KEEP : IDC_IMPORT_DISCARD);
         EXPECT_FALSE(LogShown());
@@ -193,8 +194,8 @@ TEST_F(ImportWindows, WarningsThatAreNotListedStillLeaveTheDecision) {
     ImportThroughCommand(File("warn.txt", kWithWarning));
     for (const ImportLogLine& line : Log().Lines())
         EXPECT_NE(line.type, kLogWarning) << line.text;
-    for (unsigned i = 0; i < Lines()->GetCount(); ++i)
-        EXPECT_EQ(reinterpret_cast<uintptr_t>(Lines()->GetClientData(i)), 0u);
+    for (long i = 0; i < Lines()->GetItemCount(); ++i)
+        EXPECT_EQ(Lines()->GetItemData(i), 0u);
     EXPECT_EQ(Buttons(), kKeepOrDiscard);
     Press(IDC_IMPORT_DISCARD);
     EXPECT_EQ(Brisca()->GetDocumentCount(), 0u);
@@ -239,18 +240,17 @@ TEST_F(ImportWindows, ADoubleClickOnALineWithALineNumberOpensTheSourceThere) {
     });
     const std::string path = File("warn.txt", kWithWarning);
     ImportThroughCommand(path);
-    wxListBox* lines = Lines();
-    auto doubleClick = [lines](int index) {
-        lines->SetSelection(index);
-        wxCommandEvent event(wxEVT_LISTBOX_DCLICK, lines->GetId());
+    wxListCtrl* lines = Lines();
+    auto doubleClick = [lines](long index) {
+        wxListEvent event(wxEVT_LIST_ITEM_ACTIVATED, lines->GetId());
         event.SetEventObject(lines);
-        event.SetInt(index);
+        event.m_itemIndex = index;
         lines->ProcessWindowEvent(event);
     };
-    int withLine = -1;
-    for (unsigned i = 0; i < lines->GetCount(); ++i) {
-        if (reinterpret_cast<uintptr_t>(lines->GetClientData(i)) == (1u << 16))
-            withLine = static_cast<int>(i);
+    long withLine = -1;
+    for (long i = 0; i < lines->GetItemCount(); ++i) {
+        if (lines->GetItemData(i) == (1u << 16))
+            withLine = i;
     }
     ASSERT_GE(withLine, 0);
     // The first line ("Import started") has no line number: nothing opens.
