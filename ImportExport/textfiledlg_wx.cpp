@@ -357,7 +357,7 @@ void CTextFileDlg::UpdatePreview() {
         wxString head = ResString(preview.targets[c].empty() ? kColumnUnused : kColumnInto);
         head.Replace("%d", wxString::Format("%zu", c + 1));
         head.Replace("%s", FromCp1252(preview.targets[c]));
-        list->AppendColumn(head, wxLIST_FORMAT_LEFT, FromDIP(130));
+        list->AppendColumn(head);
     }
     for (size_t r = 0; r < preview.rows.size(); ++r) {
         const auto& row = preview.rows[r];
@@ -372,6 +372,12 @@ void CTextFileDlg::UpdatePreview() {
             font.MakeItalic();
             list->SetItemFont(item, font);
         }
+    }
+    // Each column as wide as its heading or its widest text, and no narrower than a short one.
+    for (int c = 0; c < list->GetColumnCount(); ++c) {
+        list->SetColumnWidth(c, wxLIST_AUTOSIZE_USEHEADER);
+        if (list->GetColumnWidth(c) < FromDIP(90))
+            list->SetColumnWidth(c, FromDIP(90));
     }
     list->Thaw();
 }
