@@ -25,7 +25,7 @@ constexpr CommandEntry kCommands[] = {
     {ID_NEW_ENTRY, kIdBase + 9, false, true},
     {ID_DELETE_ENTRIES, kIdBase + 10, false, true},
     {ID_NEW_USER, kIdBase + 11, false, true},
-    {ID_IMPORT_TEXT, kIdBase + 12, false, false},
+    {ID_IMPORT_TEXT, kIdBase + 12, false, true},
     {ID_EXPORT_TEXT, kIdBase + 13, false, false},
     {ID_DELETE_USER, kIdBase + 14, false, true},
     {ID_DOCUMENT_INFO, kIdBase + 15, false, true},

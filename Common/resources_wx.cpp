@@ -8,6 +8,7 @@
 #include <wx/image.h>
 #include <wx/menu.h>
 #include <wx/mstream.h>
+#include <wx/panel.h>
 #include <wx/toolbar.h>
 #include <wx/xml/xml.h>
 #include <wx/xrc/xmlres.h>
@@ -122,26 +123,39 @@ void InitResourceAccess() {
     wxXmlResource::Get()->InitAllHandlers();
 }
 
-bool LoadDialogResource(wxDialog* dialog, wxWindow* parent, uint32_t id) {
+namespace {
+
+// Hands XRC document ID of the language file to wx's resources once; false when it is missing or
+// broken.
+bool EnsureXrcDocument(uint32_t id) {
     InitResourceAccess();
     static std::set<uint32_t> loaded;
-    if (!loaded.count(id)) {
-        std::string_view data = LoadResData("XRC", id);
-        if (data.empty())
-            return false;
-        wxMemoryInputStream in(data.data(), data.size());
-        auto doc = std::make_unique<wxXmlDocument>();
-        if (!doc->Load(in) ||
-            !wxXmlResource::Get()->LoadDocument(doc.release(), wxString(kResourceProtocol) +
-                                                                   ":XRC/" + XrcName(id)))
-            return false;
-        loaded.insert(id);
-    }
-    if (!wxXmlResource::Get()->LoadDialog(dialog, parent, XrcName(id)))
+    if (loaded.count(id))
+        return true;
+    std::string_view data = LoadResData("XRC", id);
+    if (data.empty())
+        return false;
+    wxMemoryInputStream in(data.data(), data.size());
+    auto doc = std::make_unique<wxXmlDocument>();
+    if (!doc->Load(in) || !wxXmlResource::Get()->LoadDocument(
+                              doc.release(), wxString(kResourceProtocol) + ":XRC/" + XrcName(id)))
+        return false;
+    loaded.insert(id);
+    return true;
+}
+
+} // namespace
+
+bool LoadDialogResource(wxDialog* dialog, wxWindow* parent, uint32_t id) {
+    if (!EnsureXrcDocument(id) || !wxXmlResource::Get()->LoadDialog(dialog, parent, XrcName(id)))
         return false;
     // The help requests of the dialog find its topic by this name.
     dialog->SetName(XrcName(id));
     return true;
+}
+
+bool LoadPanelResource(wxPanel* panel, wxWindow* parent, uint32_t id) {
+    return EnsureXrcDocument(id) && wxXmlResource::Get()->LoadPanel(panel, parent, XrcName(id));
 }
 
 uint32_t DialogResourceIdOf(const wxWindow* dialog) {

@@ -21,6 +21,7 @@
 #include "DocVwIF/pbview_wx.h"
 #include "Entries/collate.h"
 #include "ImportExport/ieconfig.h"
+#include "ImportExport/importcmds_wx.h"
 
 #include <wx/dialog.h>
 #include <wx/evtloop.h>
@@ -104,6 +105,7 @@ bool CZorvikApp::InitInstance() {
     SetTopWindow(frame);
     m_fileCommands = std::make_unique<CFileCommands>(frame);
     BindTransferCommands(frame);
+    m_importCommands = std::make_unique<CImportCommands>(frame);
     frame->Show();
     frame->Update();
 
@@ -131,6 +133,8 @@ bool CZorvikApp::InitInstance() {
 
 int CZorvikApp::ExitInstance() {
     m_exiting = true;
+    // A running import ends (its phonebook discarded) before the documents go.
+    m_importCommands.reset();
     m_textPadTemplate.reset();
     CloseAppHelp();
     SaveUsers();

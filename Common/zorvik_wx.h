@@ -19,6 +19,7 @@ namespace zorvik {
 
 class CAboutDlg;
 class CFileCommands;
+class CImportCommands;
 class CMainFrame;
 
 class CZorvikApp : public wxApp {
@@ -51,8 +52,8 @@ public:
     // Shows LINE (1-based) of the text file PATH in the text pad (see textpad_wx.h).
     bool ShowSourcePosition(const std::string& path, unsigned line, unsigned position);
 
-    // Non-zero while an import runs; import commands do nothing meanwhile.
-    uint32_t importRunning = 0;
+    // The import commands and the import log window; null before start-up.
+    CImportCommands* ImportCommands() const { return m_importCommands.get(); }
 
 private:
     void OnAppAbout(wxCommandEvent& event);
@@ -67,6 +68,7 @@ private:
     CMainFrame* m_mainFrame = nullptr;
     CAboutDlg* m_aboutDlg = nullptr;
     std::unique_ptr<CFileCommands> m_fileCommands;
+    std::unique_ptr<CImportCommands> m_importCommands;
     std::unique_ptr<CWxUserInterface> m_userInterface;
     CTermSignalWatch m_termWatch;
     wxTimer m_closeRetry;

@@ -3,6 +3,7 @@
 // family is filled through the functions here (the documents do not know the engine).
 #pragma once
 
+#include "ImportExport/columnmap.h"
 #include "ImportExport/encoding.h"
 #include "ImportExport/importlog.h"
 #include "Platform/framework/archive.h"
@@ -10,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace zorvik {
 
@@ -75,6 +77,15 @@ uint16_t RunTextImport(CZorvikDoc& doc, CFile& file, CImportLog& log,
 // cannot be opened is an error line and 0xFFFF.
 uint16_t ImportText(CZorvikDoc& doc, const std::string& path, CImportLog& log,
                     const TextImportOptions& options = {});
+
+// The column map an import with the current configuration starts from (before a title line
+// may replace it): the positions of the configuration, or each configured column into the field
+// its title names, with the configured number of columns expected.
+CColumnMap ConfiguredColumnMap(int fieldCount);
+// Per file column (COLUMNS of them), the title of the entry field MAP fills from it; the number
+// fields that phone columns fill are named together ("Number 1/Number 2"); empty for a column
+// that is not imported.
+std::vector<std::string> ColumnTargets(const CColumnMap& map, int columns, int fieldCount);
 
 // The configuration key of DOC's family.
 uint16_t ConfigKeyOf(const CZorvikDoc& doc);
