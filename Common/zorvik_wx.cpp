@@ -21,6 +21,7 @@
 #include "DocVwIF/pbview_wx.h"
 #include "Entries/collate.h"
 #include "ImportExport/ieconfig.h"
+#include "ImportExport/oldercmds_wx.h"
 
 #include <wx/dialog.h>
 #include <wx/evtloop.h>
@@ -104,6 +105,7 @@ bool CZorvikApp::InitInstance() {
     SetTopWindow(frame);
     m_fileCommands = std::make_unique<CFileCommands>(frame);
     BindTransferCommands(frame);
+    BindOlderImportCommands(frame);
     frame->Show();
     frame->Update();
 
