@@ -22,6 +22,7 @@
 #include "Entries/collate.h"
 #include "ImportExport/ieconfig.h"
 #include "ImportExport/importcmds_wx.h"
+#include "ImportExport/oldercmds_wx.h"
 
 #include <wx/dialog.h>
 #include <wx/evtloop.h>
@@ -106,6 +107,7 @@ bool CZorvikApp::InitInstance() {
     m_fileCommands = std::make_unique<CFileCommands>(frame);
     BindTransferCommands(frame);
     m_importCommands = std::make_unique<CImportCommands>(frame);
+    BindOlderImportCommands(frame);
     frame->Show();
     frame->Update();
 
