@@ -64,6 +64,8 @@ protected:
     // the run has settled.
     void ImportFolders(const std::vector<std::vector<std::string>>& paths) {
         script.On<CContactFolderDlg>([this, paths](CContactFolderDlg& dlg) {
+            // No dial-number dialog given: its button is disabled.
+            EXPECT_FALSE(dlg.FindWindow(IDC_FOLDER_DIAL_SETTINGS)->IsEnabled());
             wxTreeCtrl& tree = *dlg.Tree();
             for (const auto& path : paths) {
                 wxTreeItemId item = tree.GetRootItem();
@@ -170,13 +172,22 @@ TEST_F(ContactImportWindows, AContactWithoutANameLeavesKeepOrDiscardWithTheRunsP
 }
 
 TEST_F(ContactImportWindows, CancelInTheFolderDialogLeavesNothingAndNoFolderOnlyClose) {
+    // The dial-number button runs the action the commands were given, over the folder dialog.
+    int dialRuns = 0;
+    imports->SetDialSettingsAction([&dialRuns](wxWindow* parent) {
+        EXPECT_NE(dynamic_cast<CContactFolderDlg*>(parent), nullptr);
+        ++dialRuns;
+    });
     script.On<CContactFolderDlg>([this](CContactFolderDlg& dlg) {
         dlg.Tree()->SelectItem(dlg.Tree()->GetLastChild(dlg.Tree()->GetRootItem()));
         PressButton(dlg, IDC_FOLDER_ADD);
+        script.Click(dlg, IDC_FOLDER_DIAL_SETTINGS);
         script.Click(dlg, wxID_CANCEL);
     });
     Command(ID_IMPORT_OUTLOOK);
     EXPECT_TRUE(PumpEventsUntil([this] { return script.Done(); }, 20000));
+    EXPECT_EQ(dialRuns, 1);
+    imports->SetDialSettingsAction({});
     EXPECT_FALSE(ImportRunning());
     EXPECT_EQ(ImportDocument(), nullptr);
     EXPECT_EQ(Lumetra()->GetDocumentCount(), 0u);
