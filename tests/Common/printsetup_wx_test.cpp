@@ -14,6 +14,8 @@
 #include <wx/textctrl.h>
 
 #include <csignal>
+#include <optional>
+#include <ostream>
 #include <string>
 
 namespace zorvik::test {
@@ -21,26 +23,32 @@ namespace {
 
 using Dlg = wxGenericPageSetupDialog;
 
-// What the dialog shows of a choice.
-struct Shown {
+// A print choice as the dialog shows it and as the application keeps it.
+struct Choice {
     wxPrintOrientation orientation;
     wxPaperSize paper;
-    wxString leftMargin;
+    int leftMargin; // mm
+    bool operator==(const Choice&) const = default;
 };
 
-Shown ShownIn(Dlg& dlg) {
+void PrintTo(const Choice& c, std::ostream* os) {
+    *os << (c.orientation == wxLANDSCAPE ? "landscape" : "portrait") << ", paper " << c.paper
+        << ", left margin " << c.leftMargin;
+}
+
+Choice ShownIn(Dlg& dlg) {
     wxPrintPaperType* paper =
         wxThePrintPaperDatabase->FindPaperType(dlg.m_paperTypeChoice->GetValue());
     return {dlg.m_orientationRadioBox->GetSelection() == 1 ? wxLANDSCAPE : wxPORTRAIT,
-            paper ? paper->GetId() : wxPAPER_NONE, dlg.m_marginLeftText->GetValue()};
+            paper ? paper->GetId() : wxPAPER_NONE, wxAtoi(dlg.m_marginLeftText->GetValue())};
 }
 
-void Choose(Dlg& dlg, wxPrintOrientation orientation, wxPaperSize paper, int leftMargin) {
-    dlg.m_orientationRadioBox->SetSelection(orientation == wxLANDSCAPE ? 1 : 0);
-    wxPrintPaperType* type = wxThePrintPaperDatabase->FindPaperType(paper);
+void Choose(Dlg& dlg, const Choice& choice) {
+    dlg.m_orientationRadioBox->SetSelection(choice.orientation == wxLANDSCAPE ? 1 : 0);
+    wxPrintPaperType* type = wxThePrintPaperDatabase->FindPaperType(choice.paper);
     ASSERT_NE(type, nullptr);
     dlg.m_paperTypeChoice->SetSelection(dlg.m_paperTypeChoice->FindString(type->GetName()));
-    dlg.m_marginLeftText->SetValue(wxString::Format("%d", leftMargin));
+    dlg.m_marginLeftText->SetValue(wxString::Format("%d", choice.leftMargin));
 }
 
 class PrintSetupTest : public ProgramStartTest {
@@ -51,8 +59,11 @@ protected:
         Start();
         EXPECT_TRUE(script.Done());
     }
-    static const wxPrintData& Kept() { return App().PrintSetup()->Data(); }
-    static int KeptLeftMargin() { return App().PrintSetup()->PageData().GetMarginTopLeft().x; }
+    static Choice Kept() {
+        const wxPageSetupDialogData& page = App().PrintSetup()->PageData();
+        return {page.GetPrintData().GetOrientation(), page.GetPrintData().GetPaperId(),
+                page.GetMarginTopLeft().x};
+    }
     // Runs File Print Setup while SCRIPT answers its dialog.
     static void RunPrintSetup(ModalScript& script) {
         RunCommand(ID_FILE_PRINT_SETUP);
@@ -69,53 +80,39 @@ TEST_F(PrintSetupTest, OkKeepsTheChoiceForTheNextOpeningAndCancelKeepsTheOldOne)
         App().MainFrame()->GetMenuBar()->FindItem(WxIdFromCommand(ID_FILE_PRINT_SETUP));
     ASSERT_NE(item, nullptr);
     EXPECT_TRUE(item->IsEnabled());
-    EXPECT_EQ(Kept().GetOrientation(), wxPORTRAIT);
+    const Choice initial = Kept();
+    EXPECT_EQ(initial.orientation, wxPORTRAIT);
+    // A paper of wx's list (the locale's), not wx's empty choice.
+    EXPECT_NE(initial.paper, wxPAPER_NONE);
 
-    // 1: landscape on A5 with a left margin of 25 mm, OK.
-    ModalScript first;
-    first.On<Dlg>([&](Dlg& dlg) {
-        EXPECT_EQ(dlg.GetParent(), App().MainFrame());
-        const Shown shown = ShownIn(dlg);
-        EXPECT_EQ(shown.orientation, wxPORTRAIT);
-        // A paper of wx's list (the locale's), not wx's empty choice.
-        EXPECT_NE(shown.paper, wxPAPER_NONE);
-        EXPECT_EQ(shown.paper, Kept().GetPaperId());
-        Choose(dlg, wxLANDSCAPE, wxPAPER_A5, 25);
-        first.Click(dlg, wxID_OK);
-    });
-    RunPrintSetup(first);
-    EXPECT_EQ(Kept().GetOrientation(), wxLANDSCAPE);
-    EXPECT_EQ(Kept().GetPaperId(), wxPAPER_A5);
-    EXPECT_EQ(KeptLeftMargin(), 25);
-
-    // 2: the last choice again; portrait on Legal with 5 mm, then Cancel.
-    ModalScript second;
-    second.On<Dlg>([&](Dlg& dlg) {
-        const Shown shown = ShownIn(dlg);
-        EXPECT_EQ(shown.orientation, wxLANDSCAPE);
-        EXPECT_EQ(shown.paper, wxPAPER_A5);
-        EXPECT_EQ(shown.leftMargin, "25");
-        Choose(dlg, wxPORTRAIT, wxPAPER_LEGAL, 5);
-        second.Click(dlg, wxID_CANCEL);
-    });
-    RunPrintSetup(second);
-    EXPECT_EQ(Kept().GetOrientation(), wxLANDSCAPE);
-    EXPECT_EQ(Kept().GetPaperId(), wxPAPER_A5);
-    EXPECT_EQ(KeptLeftMargin(), 25);
-
-    // 3: the choice of the OK, not of the Cancel.
-    ModalScript third;
-    third.On<Dlg>([&](Dlg& dlg) {
-        const Shown shown = ShownIn(dlg);
-        EXPECT_EQ(shown.orientation, wxLANDSCAPE);
-        EXPECT_EQ(shown.paper, wxPAPER_A5);
-        EXPECT_EQ(shown.leftMargin, "25");
-        third.Click(dlg, wxID_OK);
-    });
-    RunPrintSetup(third);
-    EXPECT_EQ(Kept().GetOrientation(), wxLANDSCAPE);
-    EXPECT_EQ(Kept().GetPaperId(), wxPAPER_A5);
-    EXPECT_EQ(KeptLeftMargin(), 25);
+    const Choice a5{wxLANDSCAPE, wxPAPER_A5, 25};
+    struct Opening {
+        const char* what;
+        std::optional<Choice> change;
+        int button;
+        Choice keptAfter;
+    };
+    const Opening openings[] = {
+        {"the first choice changed, OK", a5, wxID_OK, a5},
+        {"the last choice changed again, Cancel", Choice{wxPORTRAIT, wxPAPER_LEGAL, 5}, wxID_CANCEL,
+         a5},
+        {"the choice of the OK, not of the Cancel; OK", std::nullopt, wxID_OK, a5},
+    };
+    for (const Opening& opening : openings) {
+        SCOPED_TRACE(opening.what);
+        const Choice before = Kept();
+        ModalScript script;
+        script.On<Dlg>([&](Dlg& dlg) {
+            EXPECT_EQ(dlg.GetParent(), App().MainFrame());
+            // Each opening starts from the kept choice.
+            EXPECT_EQ(ShownIn(dlg), before);
+            if (opening.change)
+                Choose(dlg, *opening.change);
+            script.Click(dlg, opening.button);
+        });
+        RunPrintSetup(script);
+        EXPECT_EQ(Kept(), opening.keptAfter);
+    }
     Finish();
 }
 
@@ -123,18 +120,17 @@ TEST_F(PrintSetupTest, OkKeepsTheChoiceForTheNextOpeningAndCancelKeepsTheOldOne)
 // through its exit steps.
 TEST_F(PrintSetupTest, SigTermCancelsTheOpenDialog) {
     StartWithoutLogin();
+    const Choice initial = Kept();
     ModalScript script;
     script.On<Dlg>([&](Dlg& dlg) {
-        Choose(dlg, wxLANDSCAPE, wxPAPER_A3, 30);
+        Choose(dlg, {wxLANDSCAPE, wxPAPER_A3, 30});
         std::raise(SIGTERM);
     });
     App().CallAfter([] { RunCommand(ID_FILE_PRINT_SETUP); });
     App().OnRun();
     App().OnExit();
     EXPECT_TRUE(script.Done());
-    EXPECT_EQ(Kept().GetOrientation(), wxPORTRAIT);
-    EXPECT_NE(Kept().GetPaperId(), wxPAPER_A3);
-    EXPECT_NE(KeptLeftMargin(), 30);
+    EXPECT_EQ(Kept(), initial);
 }
 
 struct LanguageCase {
