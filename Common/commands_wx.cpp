@@ -41,7 +41,7 @@ constexpr CommandEntry kCommands[] = {
     {ID_FILE_CLOSE, wxID_CLOSE, false, true},
     {ID_FILE_SAVE, wxID_SAVE, false, true},
     {ID_FILE_SAVE_AS, wxID_SAVEAS, false, true},
-    {ID_FILE_PRINT_SETUP, wxID_PRINT_SETUP, false, false},
+    {ID_FILE_PRINT_SETUP, wxID_PRINT_SETUP, false, true},
     {ID_FILE_MRU_FILE1 + 0, wxID_FILE1, false, true},
     {ID_FILE_MRU_FILE1 + 1, wxID_FILE2, false, true},
     {ID_FILE_MRU_FILE1 + 2, wxID_FILE3, false, true},

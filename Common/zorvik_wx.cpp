@@ -7,6 +7,7 @@
 #include "Common/help_wx.h"
 #include "Common/langres.h"
 #include "Common/mainfrm_wx.h"
+#include "Common/printsetup_wx.h"
 #include "Common/resource.h"
 #include "Common/resources_wx.h"
 #include "Common/security.h"
@@ -108,6 +109,9 @@ bool CZorvikApp::InitInstance() {
     BindTransferCommands(frame);
     m_importCommands = std::make_unique<CImportCommands>(frame);
     BindOlderImportCommands(frame);
+    // The print choice lasts for the run, each Print Setup starting from the last one.
+    m_printSetup = std::make_unique<CPrintSetup>();
+    BindPrintSetupCommand(frame, *m_printSetup);
     frame->Show();
     frame->Update();
 

@@ -21,6 +21,7 @@ class CAboutDlg;
 class CFileCommands;
 class CImportCommands;
 class CMainFrame;
+class CPrintSetup;
 
 class CZorvikApp : public wxApp {
 public:
@@ -54,6 +55,8 @@ public:
 
     // The import commands and the import log window; null before start-up.
     CImportCommands* ImportCommands() const { return m_importCommands.get(); }
+    // The print choice of the run (File Print Setup); null before start-up.
+    CPrintSetup* PrintSetup() const { return m_printSetup.get(); }
 
 private:
     void OnAppAbout(wxCommandEvent& event);
@@ -69,6 +72,7 @@ private:
     CAboutDlg* m_aboutDlg = nullptr;
     std::unique_ptr<CFileCommands> m_fileCommands;
     std::unique_ptr<CImportCommands> m_importCommands;
+    std::unique_ptr<CPrintSetup> m_printSetup;
     std::unique_ptr<CWxUserInterface> m_userInterface;
     CTermSignalWatch m_termWatch;
     wxTimer m_closeRetry;
