@@ -8,6 +8,7 @@
 #include "ImportExport/contactimport.h"
 #include "ImportExport/ieconfig.h"
 #include "tests/DocVwIF/viewfixture_wx.h"
+#include "tests/ImportExport/folderdlg_steps_wx.h"
 
 #include <wx/gauge.h>
 #include <wx/stattext.h>
@@ -66,20 +67,8 @@ protected:
         script.On<CContactFolderDlg>([this, paths](CContactFolderDlg& dlg) {
             // No dial-number dialog given: its button is disabled.
             EXPECT_FALSE(dlg.FindWindow(IDC_FOLDER_DIAL_SETTINGS)->IsEnabled());
-            wxTreeCtrl& tree = *dlg.Tree();
-            for (const auto& path : paths) {
-                wxTreeItemId item = tree.GetRootItem();
-                for (const std::string& label : path) {
-                    wxTreeItemIdValue cookie;
-                    wxTreeItemId c = tree.GetFirstChild(item, cookie);
-                    while (c.IsOk() && tree.GetItemText(c).utf8_string() != label)
-                        c = tree.GetNextChild(item, cookie);
-                    ASSERT_TRUE(c.IsOk()) << label;
-                    item = c;
-                }
-                tree.SelectItem(item);
-                PressButton(dlg, IDC_FOLDER_ADD);
-            }
+            for (const auto& path : paths)
+                AddFolder(dlg, path);
             script.Click(dlg, wxID_OK);
         });
         Command(ID_IMPORT_OUTLOOK);
