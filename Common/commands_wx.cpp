@@ -34,7 +34,7 @@ constexpr CommandEntry kCommands[] = {
     {ID_VIEW_LARGEICON, kIdBase + 18, true, true},
     {ID_VIEW_DETAILS, kIdBase + 19, true, true},
     {ID_EXPORT_PLAINVOX, kIdBase + 20, false, false},
-    {ID_IMPORT_OUTLOOK, kIdBase + 21, false, false},
+    {ID_IMPORT_OUTLOOK, kIdBase + 21, false, true},
     {ID_EXPORT_CSV, kIdBase + 22, false, true},
     {ID_FILE_NEW, wxID_NEW, false, true},
     {ID_FILE_OPEN, wxID_OPEN, false, true},

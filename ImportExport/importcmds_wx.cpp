@@ -5,6 +5,8 @@
 #include "Common/resource.h"
 #include "DocVwIF/doctmpl.h"
 #include "DocVwIF/famdoc.h"
+#include "DocVwIF/lumetradoc.h"
+#include "ImportExport/contactimport.h"
 #include "ImportExport/ieconfig.h"
 #include "ImportExport/textimport.h"
 
@@ -13,6 +15,18 @@ namespace zorvik {
 namespace {
 
 constexpr uint32_t kCaptionImport = 61388;
+// The source name the log window shows for the contact import.
+constexpr const char* kContactSource = "MAPI";
+
+// The first registered Lumetra template; null when there is none.
+CDocTemplate* FirstLumetraTemplate() {
+    CDocManager* manager = AppDocManager();
+    for (size_t i = 0; manager && i < manager->GetTemplateCount(); ++i) {
+        if (auto* tmpl = dynamic_cast<CLumetraTemplate*>(manager->GetTemplate(i)))
+            return tmpl;
+    }
+    return nullptr;
+}
 
 } // namespace
 
@@ -24,6 +38,9 @@ CImportCommands::CImportCommands(wxWindow* frame)
     const int text = WxIdFromCommand(ID_IMPORT_TEXT);
     frame->Bind(wxEVT_MENU, &CImportCommands::OnImportCommand, this, text);
     frame->Bind(wxEVT_UPDATE_UI, &CImportCommands::OnUpdateImport, this, text);
+    const int contacts = WxIdFromCommand(ID_IMPORT_OUTLOOK);
+    frame->Bind(wxEVT_MENU, &CImportCommands::OnImportContacts, this, contacts);
+    frame->Bind(wxEVT_UPDATE_UI, &CImportCommands::OnUpdateImportContacts, this, contacts);
 }
 
 CImportCommands::~CImportCommands() {
@@ -34,6 +51,9 @@ CImportCommands::~CImportCommands() {
         const int text = WxIdFromCommand(ID_IMPORT_TEXT);
         m_frame->Unbind(wxEVT_MENU, &CImportCommands::OnImportCommand, this, text);
         m_frame->Unbind(wxEVT_UPDATE_UI, &CImportCommands::OnUpdateImport, this, text);
+        const int contacts = WxIdFromCommand(ID_IMPORT_OUTLOOK);
+        m_frame->Unbind(wxEVT_MENU, &CImportCommands::OnImportContacts, this, contacts);
+        m_frame->Unbind(wxEVT_UPDATE_UI, &CImportCommands::OnUpdateImportContacts, this, contacts);
     }
     m_log.reset();
 }
@@ -61,6 +81,24 @@ void CImportCommands::ImportText() {
     });
 }
 
+void CImportCommands::ImportContacts() {
+    if (ImportRunning())
+        return;
+    CDocTemplate* tmpl = FirstLumetraTemplate();
+    if (!tmpl)
+        return;
+    CContactFolderChoice chosen;
+    if (!ChooseContactFolders(m_frame, chosen, m_dialSettings))
+        return;
+    Start(tmpl, kContactSource,
+          [folders = chosen.Folders()](CZorvikDoc& doc, CImportLog& log) -> uint16_t {
+              auto* lumetra = dynamic_cast<CLumetraDoc*>(&doc);
+              if (!lumetra)
+                  return kImportFailed;
+              return RunContactImport(*lumetra, folders, log);
+          });
+}
+
 bool CImportCommands::Start(CDocTemplate* tmpl, const std::string& source, ImportJob job) {
     return StartImport(tmpl, source, std::move(job), *m_log, m_target->Id());
 }
@@ -71,6 +109,15 @@ void CImportCommands::OnImportCommand(wxCommandEvent&) {
 
 void CImportCommands::OnUpdateImport(wxUpdateUIEvent& event) {
     event.Enable(!ImportRunning());
+}
+
+void CImportCommands::OnImportContacts(wxCommandEvent&) {
+    ImportContacts();
+}
+
+void CImportCommands::OnUpdateImportContacts(wxUpdateUIEvent& event) {
+    // The store is opened and let go at once, as the contact import will open it.
+    event.Enable(!ImportRunning() && COutlookApplication::Create() != nullptr);
 }
 
 void CImportCommands::OnNotify(wxThreadEvent& event) {

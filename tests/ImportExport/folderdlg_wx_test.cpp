@@ -5,6 +5,7 @@
 #include "ImportExport/folderdlg_wx.h"
 
 #include "tests/DocVwIF/viewfixture_wx.h"
+#include "tests/ImportExport/folderdlg_steps_wx.h"
 
 #include <gtest/gtest.h>
 #include <wx/listbox.h>
@@ -46,20 +47,6 @@ protected:
              c = tree.GetNextChild(item, cookie))
             Walk(tree, c, depth + 1, out);
     }
-    // The item at PATH of labels below the root ("office", "archive"); invalid when none.
-    static wxTreeItemId Find(wxTreeCtrl& tree, const std::vector<std::string>& path) {
-        wxTreeItemId item = tree.GetRootItem();
-        for (const std::string& label : path) {
-            wxTreeItemIdValue cookie;
-            wxTreeItemId c = tree.GetFirstChild(item, cookie);
-            while (c.IsOk() && tree.GetItemText(c).utf8_string() != label)
-                c = tree.GetNextChild(item, cookie);
-            if (!c.IsOk())
-                return c;
-            item = c;
-        }
-        return item;
-    }
     static std::vector<std::string> ListLines(wxListBox& list) {
         std::vector<std::string> out;
         for (unsigned i = 0; i < list.GetCount(); ++i)
@@ -71,13 +58,6 @@ protected:
         for (const auto& f : choice.Folders())
             out.push_back(f->StorePath());
         return out;
-    }
-    // Selects the item at PATH and presses add.
-    static void AddFolder(CContactFolderDlg& dlg, const std::vector<std::string>& path) {
-        wxTreeItemId item = Find(*dlg.Tree(), path);
-        ASSERT_TRUE(item.IsOk());
-        dlg.Tree()->SelectItem(item);
-        PressButton(dlg, IDC_FOLDER_ADD);
     }
 
     std::unique_ptr<COutlookApplication> app;
@@ -129,7 +109,8 @@ TEST_F(FolderDialogTest, AddTakesEachFolderOnceAndRemoveTakesTheSelectedOne) {
     AddFolder(dlg, {"private"});
     AddFolder(dlg, {"office", "archive"});
     // A double-click in the tree adds as well.
-    wxTreeEvent activate(wxEVT_TREE_ITEM_ACTIVATED, dlg.Tree(), Find(*dlg.Tree(), {"office"}));
+    wxTreeEvent activate(wxEVT_TREE_ITEM_ACTIVATED, dlg.Tree(),
+                         FindFolderItem(*dlg.Tree(), {"office"}));
     dlg.Tree()->ProcessWindowEvent(activate);
     EXPECT_EQ(ListLines(list), (std::vector<std::string>{"private", "archive", "office"}));
 
