@@ -61,6 +61,9 @@ public:
         (void)password;
         return false;
     }
+    // True once the program has been asked to end (SIGTERM): a long run of questions stops
+    // instead of asking on. Default: never.
+    virtual bool EndRequested() const { return false; }
     // The compare dialog of a merge step: TARGET or SOURCE may be null; MASK is the difference
     // mask of CompareFields. Answers kMergeTakeOver, kMergeDelete, kMergeSkip or kMergeCancel.
     // Default: skip.

@@ -12,6 +12,8 @@ namespace zorvik {
 class CWxUserInterface : public CUserInterface {
 public:
     int MessageBox(const std::string& caption, const std::string& text, unsigned style) override;
+    // The application's SIGTERM request (zorvik_wx.cpp).
+    bool EndRequested() const override;
     // The confirmation dialog 156 (main thread only).
     int AskConfirmation(uint32_t captionId, uint32_t textId, bool& doNotAsk) override;
     // File commands: the family choice (familydlg_wx.cpp), the save dialogs and the file

@@ -214,3 +214,12 @@ void CZorvikApp::OnUpdateCommand(wxUpdateUIEvent& event) {
 }
 
 } // namespace zorvik
+
+namespace zorvik {
+
+bool CWxUserInterface::EndRequested() const {
+    auto* app = dynamic_cast<CZorvikApp*>(wxTheApp);
+    return app && app->TerminateRequested();
+}
+
+} // namespace zorvik

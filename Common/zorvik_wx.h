@@ -41,6 +41,7 @@ public:
     // Ends the program through the exit steps as if the main window had been closed: running
     // modal dialogs are cancelled first. Used for SIGTERM.
     void RequestTerminate();
+    bool TerminateRequested() const { return m_terminateRequested; }
 
     CMainFrame* MainFrame() const { return m_mainFrame; }
     // The file commands of the main window (New, Open, the recent files); null before start-up.

@@ -95,19 +95,20 @@ void CZorvikDoc::Merge(CZorvikDoc& source) {
     int shown = 0;
     CUserInterface& ui = UserInterface();
 
-    // The answer of the dialog after cancel: true when the merge has ended.
+    // The answer of the dialog after cancel: true when the merge has ended. When the program is
+    // asked to end, the merge ends at once and applies nothing.
     auto onCancel = [&]() {
-        if (changes == 0) {
+        if (changes == 0 || ui.EndRequested()) {
             ClearMergeMarks(source);
             return true;
         }
         int answer =
             ui.MessageBoxById(kCaptionMerge, kTextApplyChanges, MB_YESNOCANCEL | MB_ICONQUESTION);
-        if (answer == IDYES) {
+        if (answer == IDYES && !ui.EndRequested()) {
             ApplyMerge(source);
             return true;
         }
-        if (answer == IDNO) {
+        if (answer == IDNO || ui.EndRequested()) {
             ClearMergeMarks(source);
             return true;
         }
