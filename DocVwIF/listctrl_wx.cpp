@@ -96,6 +96,23 @@ bool LayoutGlyphs(PangoLayout* layout, std::vector<Glyph>& glyphs, cairo_scaled_
     return true;
 }
 
+// The count of LAYOUT's first characters that end at most ROOM - ELLIPSIS pixels from its left
+// edge (a likely length of a beginning that fits with the ellipsis).
+long LikelyFittingLength(PangoLayout* layout, int room, int ellipsis) {
+    const double limit = static_cast<double>(room - ellipsis) * PANGO_SCALE;
+    long count = 0;
+    PangoLayoutIter* it = pango_layout_get_iter(layout);
+    do {
+        PangoRectangle r;
+        pango_layout_iter_get_char_extents(it, &r);
+        if (static_cast<double>(r.x) + r.width > limit)
+            break;
+        ++count;
+    } while (pango_layout_iter_next_char(it));
+    pango_layout_iter_free(it);
+    return count;
+}
+
 // A layout's width in whole pixels, rounded up as the graphics context's text extent is.
 int LayoutWidth(PangoLayout* layout) {
     int w = 0, h = 0;
@@ -127,20 +144,41 @@ int EstimatedWidth(const wxString& text, CharWidthTable& table,
     return sum;
 }
 
-wxString ShortenToFit(const wxString& text, int room,
-                      const std::function<int(const wxString&)>& width) {
-    if (width(text) <= room)
-        return text;
-    // The longest beginning that fits with the ellipsis: the widths grow with the length.
+size_t FittingLength(const wxString& text, int room,
+                     const std::function<int(const wxString&)>& width, long guess) {
+    // The longest beginning that fits with the ellipsis: the widths grow with the length. FITS
+    // is a length known to fit (or 0), TOOLONG one known not to (or the whole text).
     size_t fits = 0, tooLong = text.length();
+    auto fitsWith = [&](size_t length) { return width(text.Left(length) + kEllipsis) <= room; };
+    if (guess >= 0 && tooLong > 1) {
+        const size_t at = std::min(static_cast<size_t>(guess), tooLong - 1);
+        if (at > 0 && !fitsWith(at)) {
+            tooLong = at;
+        } else {
+            fits = at;
+            if (at + 1 < tooLong) {
+                if (fitsWith(at + 1))
+                    fits = at + 1;
+                else
+                    tooLong = at + 1;
+            }
+        }
+    }
     while (tooLong - fits > 1) {
         const size_t mid = (fits + tooLong) / 2;
-        if (width(text.Left(mid) + kEllipsis) <= room)
+        if (fitsWith(mid))
             fits = mid;
         else
             tooLong = mid;
     }
-    return text.Left(fits) + kEllipsis;
+    return fits;
+}
+
+wxString ShortenToFit(const wxString& text, int room,
+                      const std::function<int(const wxString&)>& width) {
+    if (width(text) <= room)
+        return text;
+    return text.Left(FittingLength(text, room, width)) + kEllipsis;
 }
 
 int AlignedTextX(int left, int width, int margin, int textWidth, CellAlign align) {
@@ -172,10 +210,12 @@ CellAlign AlignOfFormat(wxListColumnFormat format) {
 class CListHeader : public wxHeaderCtrl {
 public:
     explicit CListHeader(wxWindow* parent) : wxHeaderCtrl(parent, wxID_ANY) {
-        // Its font and colours given once (see the rows).
-        SetFont(GetFont());
-        SetForegroundColour(GetForegroundColour());
-        SetBackgroundColour(GetBackgroundColour());
+        // Its font and colours given once (see the rows), asked of the toolkit's style in one go
+        // (each of GetFont and the colour getters would ask for all three).
+        const wxVisualAttributes style = GetDefaultAttributes();
+        SetFont(style.font.IsOk() ? style.font : GetFont());
+        SetForegroundColour(style.colFg.IsOk() ? style.colFg : GetForegroundColour());
+        SetBackgroundColour(style.colBg.IsOk() ? style.colBg : GetBackgroundColour());
         Bind(wxEVT_PAINT, &CListHeader::OnPaint, this);
         auto hover = [this](wxMouseEvent& e) {
             e.Skip();
@@ -912,10 +952,24 @@ void CListViewEx::PaintRows(wxDC& dc, const wxRect& update) {
             const bool shorten = cell.width > room;
             if (shorten) {
                 if (cell.room != room) {
-                    const wxString s = ShortenToFit(text, room, measure);
+                    // The text is wider than its room (so its width is exact); where the whole
+                    // text is laid out, its characters' places give the likely length, and the
+                    // width of the last text measured is the shown one's.
+                    wxString last;
+                    int lastWidth = 0;
+                    auto measureLast = [&](const wxString& s) {
+                        last = s;
+                        lastWidth = measure(s);
+                        return lastWidth;
+                    };
+                    const long guess =
+                        pango ? LikelyFittingLength(layoutOf(cell, -1), room, measure(kEllipsis))
+                              : -1;
+                    const size_t kept = FittingLength(text, room, measureLast, guess);
+                    const wxString s = text.Left(kept) + kEllipsis;
                     cell.room = room;
-                    cell.kept = static_cast<int>(s.length() - kEllipsis.length());
-                    cell.shownWidth = measure(s);
+                    cell.kept = static_cast<int>(kept);
+                    cell.shownWidth = s == last ? lastWidth : measure(s);
                 }
                 shownWidth = cell.shownWidth;
             }
