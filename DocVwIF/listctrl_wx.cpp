@@ -151,17 +151,20 @@ size_t FittingLength(const wxString& text, int room,
     size_t fits = 0, tooLong = text.length();
     auto fitsWith = [&](size_t length) { return width(text.Left(length) + kEllipsis) <= room; };
     if (guess >= 0 && tooLong > 1) {
+        // The length after the guess first, then the guess: when the guess is right, the text
+        // measured last is the one shown.
         const size_t at = std::min(static_cast<size_t>(guess), tooLong - 1);
-        if (at > 0 && !fitsWith(at)) {
-            tooLong = at;
-        } else {
-            fits = at;
-            if (at + 1 < tooLong) {
-                if (fitsWith(at + 1))
-                    fits = at + 1;
-                else
-                    tooLong = at + 1;
-            }
+        if (at + 1 < tooLong) {
+            if (fitsWith(at + 1))
+                fits = at + 1;
+            else
+                tooLong = at + 1;
+        }
+        if (fits < at) {
+            if (fitsWith(at))
+                fits = at;
+            else
+                tooLong = at;
         }
     }
     while (tooLong - fits > 1) {
@@ -512,10 +515,18 @@ void CListViewEx::SetImageList(wxImageList* images, int which) {
 
 void CListViewEx::SetIconLayout(bool icons) {
     m_iconLayout = icons;
-    m_header->Show(!icons);
-    m_rows->SetScrollRate(kScrollStepX, icons ? IconCellSize().y : m_rowHeight);
-    wxSizeEvent size;
-    OnSize(size);
+    // The header's place, the scroll rate and the rows' size are set again only when they
+    // change (each setting sets the toolkit's scroll bars up again).
+    if (m_header->IsShown() == icons) {
+        m_header->Show(!icons);
+        wxSizeEvent size;
+        OnSize(size);
+    }
+    const int rate = icons ? IconCellSize().y : m_rowHeight;
+    int rateX = 0, rateY = 0;
+    m_rows->GetScrollPixelsPerUnit(&rateX, &rateY);
+    if (rateX != kScrollStepX || rateY != rate)
+        m_rows->SetScrollRate(kScrollStepX, rate);
     UpdateRowsSize();
     m_rows->Refresh();
 }
@@ -666,14 +677,18 @@ int CListViewEx::TotalWidth() const {
 }
 
 void CListViewEx::UpdateRowsSize() {
+    wxSize size(TotalWidth(), static_cast<int>(m_count) * m_rowHeight);
     if (m_iconLayout) {
         const wxSize cell = IconCellSize();
         const int perLine = GetItemsPerLine();
         const long lines = (m_count + perLine - 1) / perLine;
-        m_rows->SetVirtualSize(perLine * cell.x, static_cast<int>(lines) * cell.y);
-        return;
+        size = wxSize(perLine * cell.x, static_cast<int>(lines) * cell.y);
     }
-    m_rows->SetVirtualSize(TotalWidth(), static_cast<int>(m_count) * m_rowHeight);
+    // Setting the same size again would only set the toolkit's scroll bars up again.
+    if (size == m_rowsSize)
+        return;
+    m_rowsSize = size;
+    m_rows->SetVirtualSize(size);
 }
 
 void CListViewEx::Paint(wxDC& dc, const wxRect& update) {
@@ -832,6 +847,8 @@ void CListViewEx::PaintRows(wxDC& dc, const wxRect& update) {
         }
         return dc.GetTextExtent(s).x;
     };
+    // The width of the ellipsis, measured when first needed.
+    int ellipsisWidth = -1;
     const int rowWidth = std::max(TotalWidth() - xOffset, client.x);
     CharWidthTable& charWidths = CharWidthsOf(font);
     bool highlightedFont = false;
@@ -962,14 +979,24 @@ void CListViewEx::PaintRows(wxDC& dc, const wxRect& update) {
                         lastWidth = measure(s);
                         return lastWidth;
                     };
+                    if (pango && ellipsisWidth < 0)
+                        ellipsisWidth = measure(kEllipsis);
                     const long guess =
-                        pango ? LikelyFittingLength(layoutOf(cell, -1), room, measure(kEllipsis))
-                              : -1;
+                        pango ? LikelyFittingLength(layoutOf(cell, -1), room, ellipsisWidth) : -1;
                     const size_t kept = FittingLength(text, room, measureLast, guess);
                     const wxString s = text.Left(kept) + kEllipsis;
                     cell.room = room;
                     cell.kept = static_cast<int>(kept);
-                    cell.shownWidth = s == last ? lastWidth : measure(s);
+                    if (s == last) {
+                        cell.shownWidth = lastWidth;
+                        // The scratch layout holds the shown text laid out: the cell keeps it.
+                        if (pango) {
+                            std::swap(cell.layout, scratch);
+                            cell.layoutKept = static_cast<int>(kept);
+                        }
+                    } else {
+                        cell.shownWidth = measure(s);
+                    }
                 }
                 shownWidth = cell.shownWidth;
             }

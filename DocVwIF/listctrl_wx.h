@@ -245,6 +245,8 @@ private:
     // The width the state images take at a row's left (0 without a state image list).
     int m_stateImageOffset = 0;
     bool m_iconLayout = false;
+    // The size of the rows' window's contents as last given to it.
+    wxSize m_rowsSize{-1, -1};
     wxColour m_textColour;
     wxColour m_textBackColour;
     std::unordered_map<const void*, std::vector<Cell>> m_widths;
