@@ -45,6 +45,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <random>
 #include <unistd.h>
 
@@ -161,29 +162,39 @@ void BM_WindowOpen(benchmark::State& state) {
     state.counters["draw_ms"] = benchmark::Counter(draw, benchmark::Counter::kAvgIterations);
 }
 
+// Shows FRAME (a new window in the main window) until WATCHED, a window of it that draws
+// nothing, has been drawn; false on time-out.
+bool ShowUntilDrawn(wxMDIChildFrame* frame, wxWindow* watched) {
+    auto drawn = std::make_shared<bool>(false);
+    watched->Bind(wxEVT_PAINT, [drawn, watched](wxPaintEvent&) {
+        wxPaintDC dc(watched);
+        *drawn = true;
+    });
+    frame->Show();
+    frame->Activate();
+    return PumpUntil([&] { return *drawn; });
+}
+
+// Closes FRAME (untimed) and lets the toolkit come to rest.
+void CloseUntimed(benchmark::State& state, wxMDIChildFrame* frame) {
+    state.PauseTiming();
+    frame->Destroy();
+    wxTheApp->ProcessIdle();
+    Settle();
+    state.ResumeTiming();
+}
+
 // The toolkit's own part of an open: a new window in the main window with one empty child
 // window, shown until that child has been drawn.
 void BM_EmptyWindow(benchmark::State& state) {
-    bool drawn = false;
     for (auto _ : state) {
         auto* frame = new wxMDIChildFrame(g_main, wxID_ANY, "empty");
         auto* child = new wxWindow(frame, wxID_ANY);
-        drawn = false;
-        child->Bind(wxEVT_PAINT, [&drawn, child](wxPaintEvent&) {
-            wxPaintDC dc(child);
-            drawn = true;
-        });
-        frame->Show();
-        frame->Activate();
-        if (!PumpUntil([&] { return drawn; })) {
+        if (!ShowUntilDrawn(frame, child)) {
             state.SkipWithError("the window was not drawn");
             break;
         }
-        state.PauseTiming();
-        frame->Destroy();
-        wxTheApp->ProcessIdle();
-        Settle();
-        state.ResumeTiming();
+        CloseUntimed(state, frame);
     }
 }
 
@@ -200,7 +211,6 @@ void BM_BareWindow(benchmark::State& state) {
         probe.AppendColumn(wxHeaderColumnSimple("Name", 110));
         headerHeight = probe.GetBestSize().y;
     }
-    bool drawn = false;
     double make = 0, draw = 0;
     for (auto _ : state) {
         const Clock::time_point start = Clock::now();
@@ -230,25 +240,14 @@ void BM_BareWindow(benchmark::State& state) {
         auto* frameSizer = new wxBoxSizer(wxVERTICAL);
         frameSizer->Add(panel, 1, wxEXPAND);
         frame->SetSizer(frameSizer);
-        drawn = false;
-        rows->Bind(wxEVT_PAINT, [&drawn, rows](wxPaintEvent&) {
-            wxPaintDC dc(rows);
-            drawn = true;
-        });
-        frame->Show();
-        frame->Activate();
         const Clock::time_point made = Clock::now();
-        if (!PumpUntil([&] { return drawn; })) {
+        if (!ShowUntilDrawn(frame, rows)) {
             state.SkipWithError("the window was not drawn");
             break;
         }
         make += std::chrono::duration<double, std::milli>(made - start).count();
         draw += std::chrono::duration<double, std::milli>(Clock::now() - made).count();
-        state.PauseTiming();
-        frame->Destroy();
-        wxTheApp->ProcessIdle();
-        Settle();
-        state.ResumeTiming();
+        CloseUntimed(state, frame);
     }
     state.counters["make_ms"] = benchmark::Counter(make, benchmark::Counter::kAvgIterations);
     state.counters["draw_ms"] = benchmark::Counter(draw, benchmark::Counter::kAvgIterations);
