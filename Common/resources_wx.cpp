@@ -13,6 +13,7 @@
 #include <wx/xml/xml.h>
 #include <wx/xrc/xmlres.h>
 
+#include <map>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -264,6 +265,32 @@ wxIcon LoadIconResource(uint32_t id) {
     if (image.IsOk())
         icon.CopyFromBitmap(wxBitmap(image));
     return icon;
+}
+
+namespace {
+// The picture of resource ID of KIND made by LOAD, kept with the resource's bytes it was made
+// from (another language file may hold other bytes under the same number).
+template <class Picture>
+Picture SharedPicture(const char* kind, uint32_t id, Picture (*load)(uint32_t)) {
+    struct Made {
+        std::string data;
+        Picture picture;
+    };
+    static std::map<uint32_t, Made> made;
+    const std::string_view data = LoadResData(kind, id);
+    auto it = made.find(id);
+    if (it == made.end() || it->second.data != data)
+        it = made.insert_or_assign(id, Made{std::string(data), load(id)}).first;
+    return it->second.picture;
+}
+} // namespace
+
+wxBitmap SharedBitmapResource(uint32_t id) {
+    return SharedPicture<wxBitmap>("BITMAP", id, &LoadBitmapResource);
+}
+
+wxIcon SharedIconResource(uint32_t id) {
+    return SharedPicture<wxIcon>("ICON", id, &LoadIconResource);
 }
 
 } // namespace zorvik

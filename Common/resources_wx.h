@@ -55,5 +55,9 @@ bool LoadToolBarResource(wxToolBar* toolbar, uint32_t id);
 // A PNG bitmap or icon of the language file; invalid when it does not exist.
 wxBitmap LoadBitmapResource(uint32_t id);
 wxIcon LoadIconResource(uint32_t id);
+// The same, decoded once while the resource stays as it is (for pictures that are drawn, never
+// changed: a window opened again shares them).
+wxBitmap SharedBitmapResource(uint32_t id);
+wxIcon SharedIconResource(uint32_t id);
 
 } // namespace zorvik
