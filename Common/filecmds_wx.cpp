@@ -11,6 +11,7 @@
 #include "DocVwIF/doccmds_wx.h"
 #include "DocVwIF/docwindows_wx.h"
 #include "DocVwIF/famdoc.h"
+#include "ImportExport/exportcmds_wx.h"
 #include "ImportExport/importrun.h"
 
 #include <wx/filename.h>
@@ -67,6 +68,7 @@ CFileCommands::CFileCommands(wxMDIParentFrame* frame)
     }
     frame->Bind(wxEVT_CLOSE_WINDOW, &CFileCommands::OnFrameClose, this);
     BindDocumentCommands(frame, [this](const std::string& path) { AddRecentFile(path); });
+    BindExportCommands(frame);
 
     if (wxMenuBar* bar = frame->GetMenuBar()) {
         wxMenu* menu = nullptr;

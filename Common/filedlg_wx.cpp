@@ -12,6 +12,7 @@
 #include <wx/generic/filectrlg.h>
 #include <wx/sizer.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace zorvik {
@@ -35,6 +36,14 @@ std::string CorePath(const wxString& path) {
 
 wxString WxPath(const std::string& path) {
     return wxString(path.c_str(), *wxConvFileName);
+}
+
+wxString PathWithoutExtension(const std::string& path) {
+    if (path.empty())
+        return wxString();
+    wxFileName name(WxPath(path));
+    name.ClearExt();
+    return name.GetFullPath();
 }
 
 CFileDlg::CFileDlg(wxWindow* parent, const wxString& caption, Mode mode, const wxString& wildcard,
@@ -68,10 +77,19 @@ CFileDlg::CFileDlg(wxWindow* parent, const wxString& caption, Mode mode, const w
     m_files->Bind(wxEVT_FILECTRL_FILEACTIVATED, [this](wxFileCtrlEvent&) { Accept(); });
 }
 
+void CFileDlg::AddPanel(wxWindow* panel) {
+    GetSizer()->Insert(1, panel, 0, wxEXPAND | wxLEFT | wxRIGHT, 8);
+    // Room for the panel's best size and a file list of a usable height.
+    GetSizer()->SetSizeHints(this);
+    SetSize(wxSize(std::max(GetMinSize().x, 640), GetMinSize().y + 240));
+}
+
 void CFileDlg::Accept() {
     wxString path = m_files->GetPath();
     if (m_files->GetFilename().empty() || wxFileName::DirExists(path))
         return;
+    if (!m_defaultExt.empty() && !wxFileName(path).HasExt())
+        path += m_defaultExt;
     if (m_mode == kOpen && !wxFileName::Exists(path)) {
         AskAboutFile(kTextFileNotFound, path, MB_OK);
         return;

@@ -37,6 +37,11 @@ public:
              const wxString& initial);
 
     wxGenericFileCtrl* FileCtrl() const { return m_files; }
+    // Places PANEL (a child of this dialog) between the file list and the buttons.
+    void AddPanel(wxWindow* panel);
+    // EXT (".vcf") is added to a chosen name without an extension, before the question whether
+    // an existing file may be replaced.
+    void SetDefaultExtension(const wxString& ext) { m_defaultExt = ext; }
     // The chosen file after OK.
     const wxString& GetPath() const { return m_path; }
 
@@ -46,12 +51,16 @@ private:
 
     Mode m_mode;
     wxGenericFileCtrl* m_files = nullptr;
+    wxString m_defaultExt;
     wxString m_path;
 };
 
 // A path of the file system as the core holds it (file-name encoding), and back.
 std::string CorePath(const wxString& path);
 wxString WxPath(const std::string& path);
+// PATH (as the core holds it) without its extension, where an export's dialog starts; empty for
+// an empty path.
+wxString PathWithoutExtension(const std::string& path);
 
 // Runs the open dialog; false on cancel.
 bool AskOpenFile(wxWindow* parent, const wxString& wildcard, wxString& path);

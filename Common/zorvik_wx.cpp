@@ -21,6 +21,7 @@
 #include "DocVwIF/pbframe_wx.h"
 #include "DocVwIF/pbview_wx.h"
 #include "Entries/collate.h"
+#include "ImportExport/dialconvdlg_wx.h"
 #include "ImportExport/ieconfig.h"
 #include "ImportExport/importcmds_wx.h"
 #include "ImportExport/oldercmds_wx.h"
@@ -108,6 +109,8 @@ bool CZorvikApp::InitInstance() {
     m_fileCommands = std::make_unique<CFileCommands>(frame);
     BindTransferCommands(frame);
     m_importCommands = std::make_unique<CImportCommands>(frame);
+    // The contact folder dialog's button 1030 opens the dial-number settings (dialog 105).
+    m_importCommands->SetDialSettingsAction(RunDialConvDialog);
     BindOlderImportCommands(frame);
     // The print choice lasts for the run, each Print Setup starting from the last one.
     m_printSetup = std::make_unique<CPrintSetup>();

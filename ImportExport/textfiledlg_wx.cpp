@@ -53,20 +53,6 @@ constexpr EncodingChoice kEncodings[] = {{false, TextEncoding::codePage},
 int g_filterIndex = -1;
 int g_encodingIndex = 0;
 
-// The number-conversion edits and the settings they edit.
-struct DialEdit {
-    int id;
-    CSetting** setting;
-};
-const DialEdit kDialEdits[] = {
-    {IDC_TEXT_DIAL_INTL, &g_setDialConvIntlPrefix},
-    {IDC_TEXT_DIAL_NATL, &g_setDialConvNatlPrefix},
-    {IDC_TEXT_DIAL_PBX, &g_setDialConvPbxOut},
-    {IDC_TEXT_DIAL_COUNTRY, &g_setDialConvCountryCode},
-    {IDC_TEXT_DIAL_AREA, &g_setDialConvAreaCode},
-    {IDC_TEXT_DIAL_SUBSCRIBER, &g_setDialConvSubscrNum},
-};
-
 int32_t NumberSetting(CSetting* setting) {
     return setting ? setting->ReadNumber() : 0;
 }
@@ -79,15 +65,6 @@ wxString Wildcard() {
         wildcard += ResString(kFilterIds[i]) + "|" + kFilterPatterns[i];
     }
     return wildcard;
-}
-
-// PATH without its extension.
-wxString WithoutExtension(const std::string& path) {
-    if (path.empty())
-        return wxString();
-    wxFileName name(WxPath(path));
-    name.ClearExt();
-    return name.GetFullPath();
 }
 
 // The choices of a configuration option in the order of their values, each value as the item's
@@ -120,7 +97,7 @@ int32_t ChoiceValue(wxChoice* box) {
 CTextFileDlg::CTextFileDlg(wxWindow* parent, Mode mode, const std::string& initialPath,
                            bool lumetra)
     : CFileDlg(parent, ResString(mode == kOpen ? kTitleImport : kTitleExport), mode, Wildcard(),
-               WithoutExtension(initialPath)),
+               PathWithoutExtension(initialPath)),
       m_textMode(mode), m_lumetra(lumetra) {
     if (!IEConfigSet().HasCurrent())
         IEConfigSet().LoadFrom(std::string());
@@ -135,13 +112,18 @@ CTextFileDlg::CTextFileDlg(wxWindow* parent, Mode mode, const std::string& initi
         m_panel = nullptr;
         return;
     }
+    if (!m_dial.Attach(m_panel)) {
+        m_panel->Destroy();
+        m_panel = nullptr;
+        return;
+    }
     GetSizer()->Insert(1, m_panel, 1, wxEXPAND | wxLEFT | wxRIGHT, 8);
     FillChoices();
     for (int id : {IDC_TEXT_SEPARATOR, IDC_TEXT_LINE_END, IDC_TEXT_EXTRA, IDC_TEXT_ENCODING})
         m_panel->Bind(
             wxEVT_CHOICE, [this, id](wxCommandEvent&) { OnConfigChange(id); }, id);
     for (int id :
-         {IDC_TEXT_HEADER, IDC_TEXT_EVALUATE_HEADER, IDC_TEXT_OMIT_TRAILING, IDC_TEXT_DIAL_ACTIVE})
+         {IDC_TEXT_HEADER, IDC_TEXT_EVALUATE_HEADER, IDC_TEXT_OMIT_TRAILING, IDC_DIAL_ACTIVE})
         m_panel->Bind(
             wxEVT_CHECKBOX, [this, id](wxCommandEvent&) { OnConfigChange(id); }, id);
     m_panel->Bind(
@@ -195,13 +177,9 @@ void CTextFileDlg::FillChoices() {
     check(IDC_TEXT_HEADER, set.headerLine() != 0);
     check(IDC_TEXT_EVALUATE_HEADER, set.evaluateHeader() != 0);
     check(IDC_TEXT_OMIT_TRAILING, set.omitTrailingEmpty() != 0);
-    check(IDC_TEXT_DIAL_ACTIVE, NumberSetting(g_setDialConvActive) != 0);
     check(IDC_TEXT_DIAG_ERRORS, !g_setDiagImportErrors || NumberSetting(g_setDiagImportErrors));
     check(IDC_TEXT_DIAG_WARNINGS, NumberSetting(g_setDiagImportWarnings) != 0);
-    for (const DialEdit& e : kDialEdits) {
-        if (auto* edit = dynamic_cast<wxTextCtrl*>(m_panel->FindWindow(e.id)))
-            edit->ChangeValue(*e.setting ? FromCp1252((*e.setting)->ReadText()) : wxString());
-    }
+    m_dial.LoadSettings();
     if (auto* box = dynamic_cast<wxChoice*>(m_panel->FindWindow(IDC_TEXT_ENCODING))) {
         for (size_t i = 0; i < std::size(kEncodings); ++i)
             box->Append(ResString(kEncodingNames + static_cast<uint32_t>(i)));
@@ -233,9 +211,7 @@ void CTextFileDlg::EnableControls() {
                    IDC_TEXT_OMIT_TRAILING})
         enable(id, edit);
     enable(IDC_TEXT_EVALUATE_HEADER, edit && checked(IDC_TEXT_HEADER));
-    enable(IDC_TEXT_DIAL_ACTIVE, import);
-    for (const DialEdit& e : kDialEdits)
-        enable(e.id, import && checked(IDC_TEXT_DIAL_ACTIVE));
+    m_dial.Enable(import);
     enable(IDC_TEXT_DIAG_ERRORS, import);
     enable(IDC_TEXT_DIAG_WARNINGS, import);
     auto* map = dynamic_cast<wxChoice*>(m_panel->FindWindow(IDC_TEXT_COLUMN_MAP));
@@ -396,16 +372,7 @@ void CTextFileDlg::StoreSettings() {
         auto* box = dynamic_cast<wxCheckBox*>(m_panel->FindWindow(id));
         return box && box->GetValue() ? 1 : 0;
     };
-    const int dial = checked(IDC_TEXT_DIAL_ACTIVE);
-    if (g_setDialConvActive)
-        g_setDialConvActive->WriteNumber(dial);
-    if (dial) {
-        for (const DialEdit& e : kDialEdits) {
-            auto* edit = dynamic_cast<wxTextCtrl*>(m_panel->FindWindow(e.id));
-            if (edit && *e.setting)
-                (*e.setting)->WriteText(ToCp1252(edit->GetValue()));
-        }
-    }
+    m_dial.StoreSettings();
     if (g_setDiagImportErrors)
         g_setDiagImportErrors->WriteNumber(checked(IDC_TEXT_DIAG_ERRORS));
     if (g_setDiagImportWarnings)

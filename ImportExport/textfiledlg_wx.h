@@ -1,7 +1,7 @@
 // The text file dialog of the text import (open) and export (save): the program's file dialog
 // with the text file panel (148) below the files. The panel edits the current configuration at
 // once (separator 1060, line end 1097, variant 1098, title line 1094, checking the titles 1095,
-// leaving out empty fields at the end 1096), and the number conversion (1018 with its six edits)
+// leaving out empty fields at the end 1096), and the number conversion (the controls of dialog 105)
 // and the listed messages (1028, 1029), stored when the file is confirmed. For an import it also
 // offers the encoding (1150) and the column map (1151, positions 1152) and previews the first
 // lines of the chosen file (1153) split into columns as they would be imported, each column
@@ -9,6 +9,7 @@
 #pragma once
 
 #include "Common/filedlg_wx.h"
+#include "ImportExport/dialconvdlg_wx.h"
 #include "ImportExport/encoding.h"
 
 #include <cstdint>
@@ -31,13 +32,6 @@ inline constexpr int IDC_TEXT_COLUMN_MAP = 1151;
 inline constexpr int IDC_TEXT_COLUMN_POSITIONS = 1152;
 inline constexpr int IDC_TEXT_PREVIEW = 1153;
 inline constexpr int IDC_TEXT_PREVIEW_LABEL = 1154;
-inline constexpr int IDC_TEXT_DIAL_ACTIVE = 1018;
-inline constexpr int IDC_TEXT_DIAL_INTL = 1023;
-inline constexpr int IDC_TEXT_DIAL_NATL = 1022;
-inline constexpr int IDC_TEXT_DIAL_PBX = 1027;
-inline constexpr int IDC_TEXT_DIAL_COUNTRY = 1024;
-inline constexpr int IDC_TEXT_DIAL_AREA = 1026;
-inline constexpr int IDC_TEXT_DIAL_SUBSCRIBER = 1025;
 inline constexpr int IDC_TEXT_DIAG_ERRORS = 1028;
 inline constexpr int IDC_TEXT_DIAG_WARNINGS = 1029;
 inline constexpr int IDC_TEXT_HELP = 1006;
@@ -80,6 +74,8 @@ private:
     Mode m_textMode;
     bool m_lumetra;
     wxPanel* m_panel = nullptr;
+    // The number conversion (1018 and the edits of dialog 105), found in the panel.
+    CDialConvControls m_dial;
     std::string m_previewPath;
 };
 

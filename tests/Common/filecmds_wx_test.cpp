@@ -17,6 +17,8 @@
 #include "DocVwIF/docwindows_wx.h"
 #include "DocVwIF/famdoc.h"
 #include "DocVwIF/pbframe_wx.h"
+#include "ImportExport/dialconvdlg_wx.h"
+#include "ImportExport/folderdlg_wx.h"
 #include "Platform/base/dirs.h"
 #include "tests/DocVwIF/docfixture.h"
 #include "tests/support/modal_script_wx.h"
@@ -41,6 +43,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace zorvik {
@@ -434,6 +437,20 @@ TEST_F(FileCommandsTest, CsvExportWritesTheFileAndSaysSo) {
     });
     Run(ID_EXPORT_CSV, keep);
     EXPECT_EQ(test::ReadFile(path), "alt");
+}
+
+TEST_F(FileCommandsTest, TheContactFolderDialogsDialButtonOpensTheDialNumberDialog) {
+    const std::string store = dir + "/kontakte";
+    ASSERT_EQ(::mkdir(store.c_str(), 0700), 0);
+    setenv("ZORVIK_CONTACTS", store.c_str(), 1);
+    CommandScript script;
+    script
+        .On<CContactFolderDlg>(
+            [&](CContactFolderDlg& dlg) { script.Click(dlg, IDC_FOLDER_DIAL_SETTINGS); })
+        .On<CDialConvDlg>([&](CDialConvDlg& dlg) { script.End(dlg, wxID_CANCEL); })
+        .On<CContactFolderDlg>([&](CContactFolderDlg& dlg) { script.End(dlg, wxID_CANCEL); });
+    Run(ID_IMPORT_OUTLOOK, script);
+    unsetenv("ZORVIK_CONTACTS");
 }
 
 TEST_F(FileCommandsTest, DocumentInformationShowsTheDocumentsValues) {

@@ -1,0 +1,132 @@
+// Handlers of the export commands.
+#include "ImportExport/exportcmds_wx.h"
+
+#include "Common/commands_wx.h"
+#include "Common/errlog.h"
+#include "Common/filedlg_wx.h"
+#include "Common/langres.h"
+#include "Common/resource.h"
+#include "Common/resources_wx.h"
+#include "Common/uiface.h"
+#include "DocVwIF/briscadoc.h"
+#include "DocVwIF/docwindows_wx.h"
+#include "DocVwIF/zorvkdoc.h"
+#include "ImportExport/ieconfig.h"
+#include "ImportExport/plainvox.h"
+#include "ImportExport/plainvoxdlg_wx.h"
+#include "ImportExport/textexport.h"
+#include "ImportExport/textfiledlg_wx.h"
+#include "ImportExport/textimport.h"
+#include "ImportExport/vcardexport.h"
+
+#include <wx/window.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+
+namespace zorvik {
+
+namespace {
+
+// Error number of a file dialog whose panel is missing from the language file.
+constexpr int kErrorExportPanel = 5;
+
+CZorvikDoc* ActivePhonebook() {
+    return dynamic_cast<CZorvikDoc*>(ActiveDocument());
+}
+
+// After a failed write: the system's text for ERR, else string 60440.
+void ShowExportFailure(int err) {
+    const std::string text =
+        err ? std::string(std::strerror(err)) : LoadResString(IDS_EXPORT_CANNOT_OPEN);
+    UserInterface().MessageBox("", text, MB_OK | MB_ICONEXCLAMATION);
+}
+
+// Writes the export with WRITE, which answers false with the system's error code when the file
+// cannot be written, and shows that failure.
+void WriteExport(const std::function<bool(int*)>& write) {
+    int err = 0;
+    if (!write(&err))
+        ShowExportFailure(err);
+}
+
+// Runs DLG (READY: its panel is there) and on OK writes the chosen file with WRITE.
+void SaveExport(CFileDlg& dlg, bool ready,
+                const std::function<bool(const std::string&, int*)>& write) {
+    if (!ready) {
+        ZORVIK_REPORT_ERROR(kErrorExportPanel);
+        return;
+    }
+    if (dlg.ShowModal() != wxID_OK)
+        return;
+    const std::string path = CorePath(dlg.GetPath());
+    WriteExport([&](int* err) { return write(path, err); });
+}
+
+void ExportTextFile(wxWindow* parent, CZorvikDoc& doc) {
+    C_IEConfigSet& set = IEConfigSet();
+    if (!set.HasCurrent())
+        set.LoadFrom(std::string());
+    set.Select(ConfigKeyOf(doc));
+    TextFileChoice choice;
+    if (!RunTextFileDialog(parent, CFileDlg::kSave, doc.GetPathName(), doc.IsLumetra(), choice))
+        return;
+    WriteExport([&](int* err) { return ExportTextTo(doc, choice.path, err); });
+}
+
+void ExportPlainvoxFile(wxWindow* parent, CBriscaDoc& doc) {
+    CPlainvoxFileDlg dlg(parent, PathWithoutExtension(doc.GetPathName()));
+    SaveExport(dlg, dlg.IsReady(), [&](const std::string& path, int* err) {
+        return ExportPlainvox(doc, dlg.English(), path, err);
+    });
+}
+
+void ExportVCardFile(wxWindow* parent, CZorvikDoc& doc) {
+    const wxString initial =
+        doc.GetPathName().empty() ? wxString() : PathWithoutExtension(doc.GetPathName()) + ".vcf";
+    CFileDlg dlg(parent, ResString(IDS_VCARD_CAPTION), CFileDlg::kSave,
+                 ResString(IDS_VCARD_FILTER) + "|*.vcf|" + ResString(61359) + "|*", initial);
+    dlg.SetDefaultExtension(".vcf");
+    SaveExport(dlg, true, [&](const std::string& path, int* err) {
+        return ExportVCard(doc, path, false, err);
+    });
+}
+
+} // namespace
+
+void BindExportCommands(wxWindow* frame) {
+    frame->Bind(
+        wxEVT_MENU,
+        [frame](wxCommandEvent&) {
+            if (CZorvikDoc* doc = ActivePhonebook())
+                ExportTextFile(frame, *doc);
+        },
+        WxIdFromCommand(ID_EXPORT_TEXT));
+    frame->Bind(
+        wxEVT_MENU,
+        [frame](wxCommandEvent&) {
+            if (auto* doc = dynamic_cast<CBriscaDoc*>(ActiveDocument()))
+                ExportPlainvoxFile(frame, *doc);
+        },
+        WxIdFromCommand(ID_EXPORT_PLAINVOX));
+    frame->Bind(
+        wxEVT_MENU,
+        [frame](wxCommandEvent&) {
+            if (CZorvikDoc* doc = ActivePhonebook())
+                ExportVCardFile(frame, *doc);
+        },
+        WxIdFromCommand(ID_EXPORT_VCARD));
+
+    auto whileActive = [](wxUpdateUIEvent& event) { event.Enable(ActivePhonebook() != nullptr); };
+    frame->Bind(wxEVT_UPDATE_UI, whileActive, WxIdFromCommand(ID_EXPORT_TEXT));
+    frame->Bind(wxEVT_UPDATE_UI, whileActive, WxIdFromCommand(ID_EXPORT_VCARD));
+    frame->Bind(
+        wxEVT_UPDATE_UI,
+        [](wxUpdateUIEvent& event) {
+            event.Enable(dynamic_cast<CBriscaDoc*>(ActiveDocument()) != nullptr);
+        },
+        WxIdFromCommand(ID_EXPORT_PLAINVOX));
+}
+
+} // namespace zorvik
