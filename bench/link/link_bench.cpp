@@ -38,16 +38,8 @@
 namespace zorvik {
 namespace {
 
-class CQuietUi : public CUserInterface {
-public:
-    int MessageBox(const std::string&, const std::string&, unsigned style) override {
-        return DefaultMessageBoxAnswer(style);
-    }
-    void ReportFileFailure(FileFailure, const std::string&, int) override {}
-};
-
 std::string g_dir;
-CQuietUi g_ui;
+bench::CQuietUi g_ui;
 int g_lumetraEntries = 8, g_briscaEntries = 8;
 unsigned g_baud = 0;
 

@@ -21,12 +21,12 @@
 #include "Platform/base/dirs.h"
 #include "bench/benchenv.h"
 #include "bench/phonesimchild.h"
+#include "bench/wxbench.h"
 
 #include <benchmark/benchmark.h>
 #include <wx/app.h>
 #include <wx/evtloop.h>
 #include <wx/frame.h>
-#include <wx/init.h>
 #include <wx/stattext.h>
 #include <wx/timer.h>
 
@@ -41,16 +41,7 @@
 namespace zorvik {
 namespace {
 
-class CQuietUi : public CUserInterface {
-public:
-    int MessageBox(const std::string&, const std::string& text, unsigned style) override {
-        std::fprintf(stderr, "message: %s\n", text.c_str());
-        return DefaultMessageBoxAnswer(style);
-    }
-    void ReportFileFailure(FileFailure, const std::string&, int) override {}
-};
-
-CQuietUi g_ui;
+bench::CQuietUi g_ui;
 std::string g_dir, g_book;
 int g_entries = 8;
 int g_pairs = 1;
@@ -270,36 +261,24 @@ int main(int argc, char** argv) {
         zorvik::g_pairs = 3;
     int n = int(args.size());
     benchmark::Initialize(&n, args.data());
-    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
-        std::printf("bench_transferwin: skipped, no display (run it under xvfb-run)\n");
-        return 0;
-    }
-    wxApp::SetInstance(new wxApp);
-    if (!wxEntryStart(argc, argv)) {
-        std::printf("bench_transferwin: skipped, the display cannot be opened\n");
-        return 0;
-    }
-    int rc = 1;
-    {
-        wxEventLoop loop;
-        wxEventLoopBase::SetActive(&loop);
-        if (zorvik::SetUp()) {
+    const int rc = zorvik::bench::RunWxBenchmarks(
+        argc, argv, "bench_transferwin",
+        [] {
+            if (!zorvik::SetUp())
+                return false;
             benchmark::RegisterBenchmark("BM_WindowReadAgainstHeadless",
                                          zorvik::BM_WindowReadAgainstHeadless)
                 ->Iterations(zorvik::g_pairs)
                 ->UseManualTime()
                 ->Unit(benchmark::kSecond);
-            benchmark::RunSpecifiedBenchmarks();
-            rc = 0;
-        }
-        if (zorvik::g_main)
-            zorvik::g_main->Destroy();
-        wxTheApp->ProcessIdle();
-        zorvik::SettingsTearDown();
-        zorvik::SetUserInterface(nullptr);
-        wxEventLoopBase::SetActive(nullptr);
-    }
-    wxEntryCleanup();
+            return true;
+        },
+        [] {
+            if (zorvik::g_main)
+                zorvik::g_main->Destroy();
+            zorvik::SettingsTearDown();
+            zorvik::SetUserInterface(nullptr);
+        });
     benchmark::Shutdown();
     return rc;
 }

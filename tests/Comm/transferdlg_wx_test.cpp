@@ -78,6 +78,24 @@ protected:
         });
         poll.Start(20);
     }
+    // NOTE sees the writing dialog from its own event loop every 20 ms while it is shown.
+    void WhileWriting(std::function<void(CEnbWriteDlg&)> note) {
+        script.On<CEnbWriteDlg>([this, note](CEnbWriteDlg& dlg) {
+            wxWeakRef<CEnbWriteDlg> shown(&dlg);
+            WhenTrue(
+                [shown, note] {
+                    if (!shown)
+                        return true;
+                    note(*shown);
+                    return false;
+                },
+                [] {}, 30000);
+        });
+    }
+    static std::string ProgressTextOf(const CEnbWriteDlg& dlg) {
+        auto* text = dynamic_cast<wxStaticText*>(dlg.FindWindow(IDC_TRANSFER_PROGRESS_TEXT));
+        return text ? ToCp1252(text->GetLabel()) : std::string();
+    }
     std::string BookFile() {
         const std::string path = dir + "/telephone.txt";
         std::string text;
@@ -184,27 +202,14 @@ TEST_F(TransferWindow, AWriteAtLineRateShowsItsProgressWhileItRuns) {
     std::vector<std::string> texts;
     std::vector<int> positions;
     std::string heading;
-    script.On<CEnbWriteDlg>([&](CEnbWriteDlg& dlg) {
-        wxWeakRef<CEnbWriteDlg> shown(&dlg);
-        // What the window shows, noted from its own event loop while the transfer runs.
-        WhenTrue(
-            [&, shown] {
-                if (!shown)
-                    return true;
-                auto* bar = dynamic_cast<wxGauge*>(shown->FindWindow(IDC_TRANSFER_PROGRESS));
-                auto* text =
-                    dynamic_cast<wxStaticText*>(shown->FindWindow(IDC_TRANSFER_PROGRESS_TEXT));
-                if (!bar || !text)
-                    return true;
-                const std::string now = ToCp1252(text->GetLabel());
-                if (!now.empty() && (texts.empty() || texts.back() != now)) {
-                    texts.push_back(now);
-                    positions.push_back(bar->GetValue());
-                }
-                heading = shown->HeadingText();
-                return false;
-            },
-            [] {}, 30000);
+    WhileWriting([&](CEnbWriteDlg& dlg) {
+        auto* bar = dynamic_cast<wxGauge*>(dlg.FindWindow(IDC_TRANSFER_PROGRESS));
+        const std::string now = ProgressTextOf(dlg);
+        if (bar && !now.empty() && (texts.empty() || texts.back() != now)) {
+            texts.push_back(now);
+            positions.push_back(bar->GetValue());
+        }
+        heading = dlg.HeadingText();
     });
     Command(ID_WRITE_TELEPHONE);
 
@@ -364,6 +369,16 @@ protected:
         (tmpl == Lumetra() ? g_setLumetraCommPort : g_setBriscaCommPort)->WriteText(port);
     }
 
+    // What a window showed, in the German texts (CP1252).
+    static void ExpectShown(const ShownTexts& shown, const std::string& title,
+                            const std::vector<std::string>& headings,
+                            const std::vector<std::string>& statuses) {
+        EXPECT_EQ(shown.title, title);
+        EXPECT_EQ(shown.cancel, "Abbrechen") << title;
+        EXPECT_EQ(shown.headings, headings) << title;
+        EXPECT_EQ(shown.statuses, statuses) << title;
+    }
+
     NotingTransferUi noting;
     std::map<std::string, std::optional<std::string>> savedLocale;
 };
@@ -380,13 +395,9 @@ TEST_F(GermanTransferWindow, AReadAndAWriteShowTheGermanTexts) {
     Command(ID_READ_TELEPHONE);
     ASSERT_EQ(noting.results, std::vector<int>{kCommResultOk});
     EXPECT_EQ(sim.Exit(), 0) << sim.Log();
-    EXPECT_EQ(noting.read.title, "Aus dem Telefon lesen");
-    EXPECT_EQ(noting.read.cancel, "Abbrechen");
-    EXPECT_EQ(noting.read.headings, std::vector<std::string>{"Brisca 200 (Modell 3, Version 7)"});
-    EXPECT_EQ(noting.read.statuses,
-              (std::vector<std::string>{"Warten auf das Brisca-Telefon...",
-                                        "Das Telefonbuch wird aus dem Telefon gelesen...",
-                                        "Empfangene Eintr\xe4ge"}));
+    ExpectShown(noting.read, "Aus dem Telefon lesen", {"Brisca 200 (Modell 3, Version 7)"},
+                {"Warten auf das Brisca-Telefon...",
+                 "Das Telefonbuch wird aus dem Telefon gelesen...", "Empfangene Eintr\xe4ge"});
     ASSERT_EQ(Brisca()->GetDocumentCount(), 1u);
 
     // A Lumetra write: "Telefon:" and the entries sent.
@@ -396,30 +407,16 @@ TEST_F(GermanTransferWindow, AReadAndAWriteShowTheGermanTexts) {
     CZorvikDoc* doc = ShowNew(Lumetra(), {"Anna", "Bert", "Carl"});
     ASSERT_NE(doc, nullptr);
     std::vector<std::string> progressTexts;
-    script.On<CEnbWriteDlg>([&](CEnbWriteDlg& dlg) {
-        wxWeakRef<CEnbWriteDlg> shown(&dlg);
-        WhenTrue(
-            [&, shown] {
-                if (!shown)
-                    return true;
-                auto* text =
-                    dynamic_cast<wxStaticText*>(shown->FindWindow(IDC_TRANSFER_PROGRESS_TEXT));
-                const std::string now = text ? ToCp1252(text->GetLabel()) : std::string();
-                if (!now.empty() && (progressTexts.empty() || progressTexts.back() != now))
-                    progressTexts.push_back(now);
-                return false;
-            },
-            [] {}, 30000);
+    WhileWriting([&](CEnbWriteDlg& dlg) {
+        const std::string now = ProgressTextOf(dlg);
+        if (!now.empty() && (progressTexts.empty() || progressTexts.back() != now))
+            progressTexts.push_back(now);
     });
     Command(ID_WRITE_TELEPHONE);
     ASSERT_EQ(noting.results, (std::vector<int>{kCommResultOk, kCommResultOk}));
     EXPECT_EQ(sim.Exit(), 0) << sim.Log();
-    EXPECT_EQ(noting.write.title, "In das Telefon schreiben");
-    EXPECT_EQ(noting.write.cancel, "Abbrechen");
-    EXPECT_EQ(noting.write.headings, std::vector<std::string>{"Telefon:"});
-    EXPECT_EQ(noting.write.statuses,
-              (std::vector<std::string>{"Das Telefonbuch wird in das Telefon geschrieben...",
-                                        "Gesendete Eintr\xe4ge"}));
+    ExpectShown(noting.write, "In das Telefon schreiben", {"Telefon:"},
+                {"Das Telefonbuch wird in das Telefon geschrieben...", "Gesendete Eintr\xe4ge"});
     // The bar's text in the German form, as far as the window was seen to show it.
     ASSERT_FALSE(progressTexts.empty());
     for (const std::string& text : progressTexts)
