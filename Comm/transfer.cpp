@@ -166,8 +166,13 @@ bool CTransfer::OnTornDown() {
 bool CTransfer::Cancel() {
     if (finished_)
         return true;
-    // The worker has ended; the teardown under way brings the end.
-    if (channel_ && !tearingDown_)
+    if (tearingDown_) {
+        // The worker has told its end: the teardown is finished here, and the dialog ends
+        // with the result as after the end.
+        OnTornDown();
+        return true;
+    }
+    if (channel_)
         channel_->Stop();
     return false;
 }

@@ -82,8 +82,9 @@ public:
     // The end of that teardown: the result is shown (a failure's beep and text). True when
     // the dialog ends now (0 or -1).
     bool OnTornDown();
-    // The user's cancel: true when the dialog ends now (after the end, with the result kept);
-    // before that the worker is told to stop and the dialog stays open.
+    // The user's cancel: true when the dialog ends now (after the end, with the result kept;
+    // during the teardown, once it is done); before that the worker is told to stop and the
+    // dialog stays open.
     bool Cancel();
 
     // The port name PORT (as the family's setting holds it) used in place of the setting; empty:
@@ -91,6 +92,8 @@ public:
     void SetPort(std::string port) { port_ = std::move(port); }
 
     bool Finished() const { return finished_; }
+    // Between the finished message and the end of the channel's teardown.
+    bool TearingDown() const { return tearingDown_; }
     int Result() const { return result_; }
     const std::string& PortPath() const { return portPath_; }
 
