@@ -42,8 +42,14 @@ CTransfer::CTransfer(CDocument& doc, bool write, CTransferView& view)
     : doc_(doc), write_(write), view_(view) {}
 
 CTransfer::~CTransfer() {
+    JoinTeardown();
     if (channel_)
         channel_->Teardown();
+}
+
+void CTransfer::JoinTeardown() {
+    if (teardown_.joinable())
+        teardown_.join();
 }
 
 std::unique_ptr<CComm> CTransfer::MakeChannel(const CDocument& doc) {
@@ -101,6 +107,7 @@ bool CTransfer::Prepare() {
 
 bool CTransfer::Begin(zk::TargetId target) {
     finished_ = false;
+    target_ = target;
     if (!channel_ ||
         !channel_->Create(portPath_, !write_, dynamic_cast<CZorvikDoc*>(&doc_), target)) {
         result_ = kCommResultFailed;
@@ -112,7 +119,8 @@ bool CTransfer::Begin(zk::TargetId target) {
 
 bool CTransfer::OnNotify() {
     CCommMsg m;
-    if (!channel_ || !channel_->ReadDialogMessage(m))
+    // The finished message is the worker's last; a notification during the teardown has none.
+    if (!channel_ || tearingDown_ || finished_ || !channel_->ReadDialogMessage(m))
         return false;
     switch (m.type) {
     case kCommMsgProgress:
@@ -120,14 +128,13 @@ bool CTransfer::OnNotify() {
         view_.ShowStatus(LoadResString(write_ ? kTextEntriesSent : kTextEntriesReceived));
         return false;
     case kCommMsgFinished:
-        channel_->Teardown();
-        finished_ = true;
-        result_ = static_cast<int32_t>(m.Value(0));
-        if (result_ == kCommResultOk || result_ == kCommResultStopped)
-            return true;
-        view_.Beep();
-        if (const uint32_t text = FailureTextId(result_))
-            view_.ShowStatus(LoadResString(text));
+        finishedResult_ = static_cast<int32_t>(m.Value(0));
+        tearingDown_ = true;
+        teardown_ = std::thread([this] {
+            channel_->Teardown();
+            if (!zk::PostMessage(target_, kTransferTornDownMessage, 0, 0))
+                ZORVIK_REPORT_SYSTEM_ERROR(6, zk::GetLastError());
+        });
         return false;
     case kCommMsgTypeText:
         view_.ShowHeading(m.Text());
@@ -141,9 +148,30 @@ bool CTransfer::OnNotify() {
     }
 }
 
+bool CTransfer::OnTornDown() {
+    if (!tearingDown_)
+        return false;
+    JoinTeardown();
+    tearingDown_ = false;
+    finished_ = true;
+    result_ = finishedResult_;
+    if (result_ == kCommResultOk || result_ == kCommResultStopped)
+        return true;
+    view_.Beep();
+    if (const uint32_t text = FailureTextId(result_))
+        view_.ShowStatus(LoadResString(text));
+    return false;
+}
+
 bool CTransfer::Cancel() {
     if (finished_)
         return true;
+    if (tearingDown_) {
+        // The worker has told its end: the teardown is finished here, and the dialog ends
+        // with the result as after the end.
+        OnTornDown();
+        return true;
+    }
     if (channel_)
         channel_->Stop();
     return false;
@@ -161,9 +189,14 @@ int CTransfer::RunHeadless(const std::function<bool()>& stop, uint32_t pollMs) {
     bool cancelled = false;
     for (;;) {
         zk::Message msg{};
-        if (zk::GetMessage(&msg, pollMs) && msg.target == target &&
-            msg.message == kCommNotifyMessage && (OnNotify() || finished_))
-            break;
+        if (zk::GetMessage(&msg, pollMs) && msg.target == target) {
+            if (msg.message == kCommNotifyMessage)
+                OnNotify();
+            else if (msg.message == kTransferTornDownMessage)
+                OnTornDown();
+            if (finished_)
+                break;
+        }
         if (!cancelled && stop && stop()) {
             cancelled = true;
             Cancel();

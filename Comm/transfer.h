@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 
 namespace zorvik {
@@ -32,6 +33,8 @@ inline constexpr uint32_t kTextProgressOf = 61393; // "%lu of %lu"
 inline constexpr uint32_t kTextWaitingForBrisca = 61398;
 // The error id of a channel object that cannot be made.
 inline constexpr int kErrorNoChannel = 5;
+// Posted to the transfer's target once the channel of a finished transfer has been torn down.
+inline constexpr uint32_t kTransferTornDownMessage = 1067;
 
 // What the transfer window shows.
 class CTransferView {
@@ -72,10 +75,16 @@ public:
     // worker. False when the channel cannot be set up: the dialog ends with -10.
     bool Begin(zk::TargetId target);
     // One notification: reads one worker message and shows it. True when the dialog ends now
-    // (the transfer finished with 0 or -1).
+    // (the transfer finished with 0 or -1). The finished message starts the channel's teardown
+    // on a thread of its own (the worker still ends its closing pause, which the caller's
+    // thread does not wait for); its end is posted to the target as kTransferTornDownMessage.
     bool OnNotify();
-    // The user's cancel: true when the dialog ends now (after the end, with the result kept);
-    // before that the worker is told to stop and the dialog stays open.
+    // The end of that teardown: the result is shown (a failure's beep and text). True when
+    // the dialog ends now (0 or -1).
+    bool OnTornDown();
+    // The user's cancel: true when the dialog ends now (after the end, with the result kept;
+    // during the teardown, once it is done); before that the worker is told to stop and the
+    // dialog stays open.
     bool Cancel();
 
     // The port name PORT (as the family's setting holds it) used in place of the setting; empty:
@@ -83,6 +92,8 @@ public:
     void SetPort(std::string port) { port_ = std::move(port); }
 
     bool Finished() const { return finished_; }
+    // Between the finished message and the end of the channel's teardown.
+    bool TearingDown() const { return tearingDown_; }
     int Result() const { return result_; }
     const std::string& PortPath() const { return portPath_; }
 
@@ -93,11 +104,17 @@ public:
 
 private:
     void ShowWorking();
+    void JoinTeardown();
 
     CDocument& doc_;
     bool write_;
     CTransferView& view_;
     std::unique_ptr<CComm> channel_;
+    zk::TargetId target_ = 0;
+    // The teardown after the finished message, and the result that message carried.
+    std::thread teardown_;
+    bool tearingDown_ = false;
+    int finishedResult_ = kCommResultFailed;
     std::string port_;
     std::string portPath_;
     bool finished_ = false;

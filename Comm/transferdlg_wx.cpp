@@ -88,9 +88,14 @@ void CEnbCommDlg::Beep() {
 }
 
 void CEnbCommDlg::OnNotify(wxThreadEvent& event) {
-    if (event.GetInt() != static_cast<int>(kCommNotifyMessage) || !m_transfer)
+    if (!m_transfer)
         return;
-    if (m_transfer->OnNotify() && IsModal())
+    bool ends = false;
+    if (event.GetInt() == static_cast<int>(kCommNotifyMessage))
+        ends = m_transfer->OnNotify();
+    else if (event.GetInt() == static_cast<int>(kTransferTornDownMessage))
+        ends = m_transfer->OnTornDown();
+    if (ends && IsModal())
         EndModal(wxID_OK);
 }
 

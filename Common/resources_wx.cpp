@@ -15,7 +15,6 @@
 
 #include <map>
 #include <memory>
-#include <set>
 #include <sstream>
 #include <vector>
 
@@ -126,22 +125,29 @@ void InitResourceAccess() {
 
 namespace {
 
-// Hands XRC document ID of the language file to wx's resources once; false when it is missing or
-// broken.
+// Hands XRC document ID of the language file to wx's resources, once for each language file
+// loaded; false when it is missing or broken.
 bool EnsureXrcDocument(uint32_t id) {
     InitResourceAccess();
-    static std::set<uint32_t> loaded;
-    if (loaded.count(id))
-        return true;
+    // The resource each id was last handed over from: another language file loaded since (a
+    // different resource) replaces it.
+    static std::map<uint32_t, const char*> loaded;
     std::string_view data = LoadResData("XRC", id);
     if (data.empty())
         return false;
+    const auto known = loaded.find(id);
+    if (known != loaded.end() && known->second == data.data())
+        return true;
+    const wxString name = wxString(kResourceProtocol) + ":XRC/" + XrcName(id);
+    if (known != loaded.end()) {
+        wxXmlResource::Get()->Unload(name);
+        loaded.erase(known);
+    }
     wxMemoryInputStream in(data.data(), data.size());
     auto doc = std::make_unique<wxXmlDocument>();
-    if (!doc->Load(in) || !wxXmlResource::Get()->LoadDocument(
-                              doc.release(), wxString(kResourceProtocol) + ":XRC/" + XrcName(id)))
+    if (!doc->Load(in) || !wxXmlResource::Get()->LoadDocument(doc.release(), name))
         return false;
-    loaded.insert(id);
+    loaded[id] = data.data();
     return true;
 }
 

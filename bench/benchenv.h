@@ -1,6 +1,7 @@
-// The environment of the benchmarks over the core: a private directory (in /dev/shm where it
-// may be written, else /tmp) removed at exit with the files of the run, every location pointed
-// into it, a user interface and the logged-in user "bench" with the cheap password hash.
+// The environment of the benchmarks over the core, and their quiet user interface: a private
+// directory (in /dev/shm where it may be written, else /tmp) removed at exit with the files of the
+// run, every location pointed into it, a user interface and the logged-in user "bench" with the
+// cheap password hash.
 #pragma once
 
 #include "Common/security.h"
@@ -10,12 +11,24 @@
 
 #include <sodium.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
 
 namespace zorvik::bench {
+
+// A user interface that answers every message box with its default (noting its text on
+// standard error) and reports no file failures.
+class CQuietUi : public CUserInterface {
+public:
+    int MessageBox(const std::string&, const std::string& text, unsigned style) override {
+        std::fprintf(stderr, "message: %s\n", text.c_str());
+        return DefaultMessageBoxAnswer(style);
+    }
+    void ReportFileFailure(FileFailure, const std::string&, int) override {}
+};
 
 // Sets the environment up with UI; the directory.
 inline const std::string& SetUpEnvironment(CUserInterface& ui) {

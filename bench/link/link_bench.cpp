@@ -20,43 +20,26 @@
 #include "DocVwIF/lumetradoc.h"
 #include "Platform/base/dirs.h"
 #include "bench/benchenv.h"
+#include "bench/phonesimchild.h"
 
 #include <benchmark/benchmark.h>
 #include <sodium.h>
-
-#include <fcntl.h>
-#include <poll.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <time.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
-extern char** environ;
-
 namespace zorvik {
 namespace {
 
-class CQuietUi : public CUserInterface {
-public:
-    int MessageBox(const std::string&, const std::string&, unsigned style) override {
-        return DefaultMessageBoxAnswer(style);
-    }
-    void ReportFileFailure(FileFailure, const std::string&, int) override {}
-};
-
 std::string g_dir;
-CQuietUi g_ui;
+bench::CQuietUi g_ui;
 int g_lumetraEntries = 8, g_briscaEntries = 8;
 unsigned g_baud = 0;
 
@@ -64,80 +47,10 @@ void SetUpOnce() {
     g_dir = bench::SetUpEnvironment(g_ui);
 }
 
-double NowS() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
-}
-
-// What the simulator measured (its --stats file).
-struct SimStats {
-    uint64_t sent = 0, received = 0;
-    double firstAnsweredS = -1;
-    double phoneReplyS = 0; // the telephone's own reply times, summed
-    std::vector<double> turnaroundsUs;
-};
-
-// The telephone simulator as a child process.
-class CSim {
-public:
-    explicit CSim(std::vector<std::string> args) {
-        static int serial = 0;
-        stats_ = g_dir + "/stats" + std::to_string(serial++);
-        args.insert(args.begin(), PHONESIM_PATH);
-        args.insert(args.end(), {"--once", "--baud", std::to_string(g_baud), "--pace-received",
-                                 "--stats", stats_});
-        int out[2];
-        if (pipe(out) != 0)
-            std::abort();
-        posix_spawn_file_actions_t fa;
-        posix_spawn_file_actions_init(&fa);
-        posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_adddup2(&fa, out[1], 1);
-        posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addclose(&fa, out[0]);
-        std::vector<char*> argv;
-        for (auto& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        if (posix_spawn(&pid_, PHONESIM_PATH, &fa, nullptr, argv.data(), environ) != 0)
-            std::abort();
-        posix_spawn_file_actions_destroy(&fa);
-        close(out[1]);
-        char c = 0;
-        pollfd p{out[0], POLLIN, 0};
-        while (poll(&p, 1, 5000) > 0 && read(out[0], &c, 1) == 1 && c != '\n')
-            port += c;
-        close(out[0]);
-    }
-    ~CSim() {
-        if (pid_ > 0) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    // Waits for the simulator's end and reads its measures.
-    SimStats Finish() {
-        waitpid(pid_, nullptr, 0);
-        pid_ = -1;
-        SimStats s;
-        std::ifstream in(stats_);
-        std::string key;
-        long long first = -1, reply = 0;
-        in >> key >> s.sent >> key >> s.received >> key >> first >> key >> reply;
-        s.firstAnsweredS = double(first) * 1e-6;
-        s.phoneReplyS = double(reply) * 1e-6;
-        for (double t; in >> t;)
-            s.turnaroundsUs.push_back(t);
-        return s;
-    }
-
-    std::string port;
-
-private:
-    pid_t pid_ = -1;
-    std::string stats_;
-};
+using bench::CSim;
+using bench::Digits;
+using bench::NowS;
+using bench::SimStats;
 
 double Percentile(std::vector<double> v, double p) {
     if (v.empty())
@@ -151,11 +64,6 @@ void Turnarounds(benchmark::State& state, const std::vector<double>& all) {
     state.counters["ta_p99_us"] = Percentile(all, 0.99);
     state.counters["ta_max_us"] = Percentile(all, 1.0);
     state.counters["replies"] = double(all.size());
-}
-
-std::string Digits(int i, size_t n) {
-    std::string s = std::to_string(1000000000 + i);
-    return s.substr(s.size() - n);
 }
 
 std::unique_ptr<CLumetraDoc> LumetraBook(int count) {
@@ -187,7 +95,7 @@ struct WriteRun {
     SimStats sim;
 };
 WriteRun WriteOnce(CLumetraDoc& doc) {
-    CSim sim({"lumetra", "--receive"});
+    CSim sim({"lumetra", "--receive"}, g_baud, g_dir);
     WriteRun r;
     r.startS = NowS();
     if (RunTransfer(doc, true, sim.port) != kCommResultOk)
@@ -223,15 +131,10 @@ BENCHMARK(BM_LumetraWrite)->UseManualTime()->Iterations(1)->Unit(benchmark::kSec
 
 void BM_BriscaRead(benchmark::State& state) {
     const std::string book = g_dir + "/brisca.txt";
-    {
-        std::ofstream out(book);
-        for (int i = 0; i < g_briscaEntries; ++i)
-            out << "Name number " << i << "\t030" << Digits(i, 8) << "\tStreet " << i << "\tCity "
-                << i % 50 << "\tNote " << i << "\n";
-    }
+    bench::WriteBriscaBook(book, g_briscaEntries);
     std::vector<double> all;
     for (auto _ : state) {
-        CSim sim({"brisca", "--send", book});
+        CSim sim({"brisca", "--send", book}, g_baud, g_dir);
         CBriscaDoc doc;
         if (!doc.OnNewDocument())
             std::abort();
@@ -255,8 +158,8 @@ void BM_EightWritesAgainstOne(benchmark::State& state) {
         one += WriteOnce(*doc).wallS;
         std::vector<std::unique_ptr<CSim>> sims;
         for (int i = 0; i < 8; ++i)
-            sims.push_back(
-                std::make_unique<CSim>(std::vector<std::string>{"lumetra", "--receive"}));
+            sims.push_back(std::make_unique<CSim>(std::vector<std::string>{"lumetra", "--receive"},
+                                                  g_baud, g_dir));
         const double start = NowS();
         std::vector<std::thread> threads;
         std::vector<int> results(8, 1);

@@ -26,6 +26,9 @@
 #include "Entries/collate.h"
 #include "Platform/base/dirs.h"
 
+#include "bench/benchenv.h"
+#include "bench/wxbench.h"
+
 #include <benchmark/benchmark.h>
 #include <sodium.h>
 #include <wx/app.h>
@@ -52,15 +55,7 @@
 namespace zorvik {
 namespace {
 
-class CQuietUi : public CUserInterface {
-public:
-    int MessageBox(const std::string&, const std::string& text, unsigned style) override {
-        std::fprintf(stderr, "message: %s\n", text.c_str());
-        return DefaultMessageBoxAnswer(style);
-    }
-};
-
-CQuietUi g_ui;
+bench::CQuietUi g_ui;
 CDocManager g_manager;
 wxMDIParentFrame* g_main = nullptr;
 std::string g_file;
@@ -365,37 +360,25 @@ bool SetUp(const std::string& dir) {
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
-        std::printf("bench_views: skipped, no display (run it under xvfb-run)\n");
-        return 0;
-    }
     std::string base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
     std::string dir = base + "/zorvik-bench-views-XXXXXX";
     if (!mkdtemp(dir.data()))
         return 1;
-    wxApp::SetInstance(new wxApp);
-    if (!wxEntryStart(argc, argv)) {
-        std::printf("bench_views: skipped, the display cannot be opened\n");
-        return 0;
-    }
-    int rc = 1;
-    {
-        wxEventLoop loop;
-        wxEventLoopBase::SetActive(&loop);
-        if (zorvik::SetUp(dir)) {
+    const int rc = zorvik::bench::RunWxBenchmarks(
+        argc, argv, "bench_views",
+        [&dir] {
+            if (!zorvik::SetUp(dir))
+                return false;
             zorvik::Register();
-            benchmark::RunSpecifiedBenchmarks();
-            rc = 0;
-        }
-        zorvik::CloseAll();
-        if (zorvik::g_main)
-            zorvik::g_main->Destroy();
-        wxTheApp->ProcessIdle();
-        zorvik::SetAppDocManager(nullptr);
-        zorvik::SetUserInterface(nullptr);
-        wxEventLoopBase::SetActive(nullptr);
-    }
-    wxEntryCleanup();
+            return true;
+        },
+        [] {
+            zorvik::CloseAll();
+            if (zorvik::g_main)
+                zorvik::g_main->Destroy();
+            zorvik::SetAppDocManager(nullptr);
+            zorvik::SetUserInterface(nullptr);
+        });
     benchmark::Shutdown();
     std::error_code ignored;
     std::filesystem::remove_all(dir, ignored);

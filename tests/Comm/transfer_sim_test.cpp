@@ -145,6 +145,42 @@ TEST_F(SimTransferTest, BriscaReadTakesEveryFieldAndShowsTheTelephoneType) {
     EXPECT_EQ(NewLog().find("Error ID"), std::string::npos) << NewLog();
 }
 
+TEST_F(SimTransferTest, TheFinishedChannelIsTornDownApartAndCancelMeanwhileEndsWithTheResult) {
+    Phonesim sim;
+    ASSERT_TRUE(sim.Start({"brisca", "--send", WriteBook(kBriscaBook), "--once", "--baud", "0"}));
+    g_setBriscaCommPort->WriteText(sim.path);
+    auto doc = NewDoc<CBriscaDoc>();
+    CTransfer transfer(*doc, false, view);
+    ASSERT_TRUE(transfer.Prepare());
+    const zk::TargetId target = zk::CreateMessageTarget();
+    ASSERT_NE(target, 0u);
+    ASSERT_TRUE(transfer.Begin(target));
+    // The notifications, as the window handles them, up to the finished message.
+    auto next = [target](uint32_t message) {
+        for (const int64_t end = NowMs() + 20000; NowMs() < end;) {
+            zk::Message msg{};
+            if (zk::GetMessage(&msg, 50) && msg.target == target && msg.message == message)
+                return true;
+        }
+        return false;
+    };
+    while (!transfer.TearingDown() && next(kCommNotifyMessage))
+        EXPECT_FALSE(transfer.OnNotify());
+    ASSERT_TRUE(transfer.TearingDown());
+    EXPECT_FALSE(transfer.Finished());
+    // Cancel now waits for the teardown and ends with the read's result.
+    EXPECT_TRUE(transfer.Cancel());
+    EXPECT_TRUE(transfer.Finished());
+    EXPECT_EQ(transfer.Result(), kCommResultOk);
+    EXPECT_EQ(doc->GetEntryCount(), int(kBriscaBook.size()));
+    // The teardown's own message still comes, and changes nothing.
+    EXPECT_TRUE(next(kTransferTornDownMessage));
+    EXPECT_FALSE(transfer.OnTornDown());
+    EXPECT_EQ(transfer.Result(), kCommResultOk);
+    zk::DestroyMessageTarget(target);
+    EXPECT_EQ(sim.Exit(), 0) << sim.Log();
+}
+
 TEST_F(SimTransferTest, BriscaWriteSendsFiveRecordsForEveryEntry) {
     Phonesim sim;
     const std::string out = Path("received.txt");

@@ -6,6 +6,7 @@
 #include "Comm/transferdlg_wx.h"
 
 #include "Common/help_wx.h"
+#include "Common/startup.h"
 #include "tests/Comm/commfixture.h"
 #include "tests/DocVwIF/viewfixture_wx.h"
 
@@ -16,8 +17,10 @@
 #include <wx/weakref.h>
 #include <wx/xml/xml.h>
 
+#include <cstdlib>
 #include <functional>
 #include <map>
+#include <optional>
 #include <sstream>
 
 namespace zorvik::test {
@@ -74,6 +77,24 @@ protected:
             then();
         });
         poll.Start(20);
+    }
+    // NOTE sees the writing dialog from its own event loop every 20 ms while it is shown.
+    void WhileWriting(std::function<void(CEnbWriteDlg&)> note) {
+        script.On<CEnbWriteDlg>([this, note](CEnbWriteDlg& dlg) {
+            wxWeakRef<CEnbWriteDlg> shown(&dlg);
+            WhenTrue(
+                [shown, note] {
+                    if (!shown)
+                        return true;
+                    note(*shown);
+                    return false;
+                },
+                [] {}, 30000);
+        });
+    }
+    static std::string ProgressTextOf(const CEnbWriteDlg& dlg) {
+        auto* text = dynamic_cast<wxStaticText*>(dlg.FindWindow(IDC_TRANSFER_PROGRESS_TEXT));
+        return text ? ToCp1252(text->GetLabel()) : std::string();
     }
     std::string BookFile() {
         const std::string path = dir + "/telephone.txt";
@@ -181,27 +202,14 @@ TEST_F(TransferWindow, AWriteAtLineRateShowsItsProgressWhileItRuns) {
     std::vector<std::string> texts;
     std::vector<int> positions;
     std::string heading;
-    script.On<CEnbWriteDlg>([&](CEnbWriteDlg& dlg) {
-        wxWeakRef<CEnbWriteDlg> shown(&dlg);
-        // What the window shows, noted from its own event loop while the transfer runs.
-        WhenTrue(
-            [&, shown] {
-                if (!shown)
-                    return true;
-                auto* bar = dynamic_cast<wxGauge*>(shown->FindWindow(IDC_TRANSFER_PROGRESS));
-                auto* text =
-                    dynamic_cast<wxStaticText*>(shown->FindWindow(IDC_TRANSFER_PROGRESS_TEXT));
-                if (!bar || !text)
-                    return true;
-                const std::string now = ToCp1252(text->GetLabel());
-                if (!now.empty() && (texts.empty() || texts.back() != now)) {
-                    texts.push_back(now);
-                    positions.push_back(bar->GetValue());
-                }
-                heading = shown->HeadingText();
-                return false;
-            },
-            [] {}, 30000);
+    WhileWriting([&](CEnbWriteDlg& dlg) {
+        auto* bar = dynamic_cast<wxGauge*>(dlg.FindWindow(IDC_TRANSFER_PROGRESS));
+        const std::string now = ProgressTextOf(dlg);
+        if (bar && !now.empty() && (texts.empty() || texts.back() != now)) {
+            texts.push_back(now);
+            positions.push_back(bar->GetValue());
+        }
+        heading = dlg.HeadingText();
     });
     Command(ID_WRITE_TELEPHONE);
 
@@ -261,6 +269,158 @@ TEST_F(TransferWindow, ADocumentOfNeitherFamilyFailsWithoutAWindow) {
         EXPECT_EQ(dlg->RunTransfer(other), kCommResultFailed) << write;
         EXPECT_EQ(dlg->GetHandle(), nullptr) << write;
     }
+}
+
+// The texts a transfer window shows: its title, its Cancel button, and the heading and status
+// read back from its controls after each change, in order, without repeats.
+struct ShownTexts {
+    std::string title, cancel;
+    std::vector<std::string> headings, statuses;
+    void Note(std::vector<std::string>& seen, const std::string& now) {
+        if (!now.empty() && (seen.empty() || seen.back() != now))
+            seen.push_back(now);
+    }
+};
+
+// A transfer dialog that notes what its controls show.
+template <class Dlg> class NotingDlg : public Dlg {
+public:
+    explicit NotingDlg(ShownTexts& shown) : shown_(shown) {}
+    void ShowHeading(const std::string& text) override {
+        Dlg::ShowHeading(text);
+        shown_.Note(shown_.headings, this->HeadingText());
+        NoteWindow();
+    }
+    void ShowStatus(const std::string& text) override {
+        Dlg::ShowStatus(text);
+        shown_.Note(shown_.statuses, this->StatusText());
+        NoteWindow();
+    }
+
+protected:
+    // The window has just been made, with the status text chosen before.
+    void InitOwnControls() override {
+        Dlg::InitOwnControls();
+        shown_.Note(shown_.statuses, this->StatusText());
+        NoteWindow();
+    }
+
+private:
+    void NoteWindow() {
+        if (!this->GetHandle())
+            return;
+        shown_.title = ToCp1252(this->GetTitle());
+        if (auto* cancel = this->FindWindow(wxID_CANCEL))
+            shown_.cancel = ToCp1252(cancel->GetLabel());
+    }
+    ShownTexts& shown_;
+};
+
+// The program's dialogs, noting what they show.
+class NotingTransferUi : public TransferUi {
+public:
+    ShownTexts read, write;
+    int RunTransfer(CDocument& doc, bool write) override {
+        if (write) {
+            NotingDlg<CEnbWriteDlg> dlg(this->write);
+            results.push_back(dlg.RunTransfer(doc));
+        } else {
+            NotingDlg<CEnbReadDlg> dlg(this->read);
+            results.push_back(dlg.RunTransfer(doc));
+        }
+        return results.back();
+    }
+};
+
+// The windows with the language file the program picks for a German locale.
+class GermanTransferWindow : public TransferWindow {
+protected:
+    void SetUp() override {
+        TransferWindow::SetUp();
+        for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+            const char* value = std::getenv(var);
+            savedLocale[var] = value ? std::optional<std::string>(value) : std::nullopt;
+        }
+        unsetenv("LC_ALL");
+        unsetenv("LC_MESSAGES");
+        setenv("LANG", "de_DE.UTF-8", 1);
+        const InterfaceLanguage language = ChooseInterfaceLanguage(GetThreadLanguageId());
+        ASSERT_TRUE(language.german);
+        ASSERT_STREQ(language.languageFile, kLanguageFileGerman);
+        ASSERT_TRUE(LoadLanguageLibrary(JoinPath(ProgramDirectory(), language.languageFile)));
+        SetUserInterface(&noting);
+    }
+    void TearDown() override {
+        TransferWindow::TearDown();
+        for (const auto& [var, value] : savedLocale) {
+            if (value)
+                setenv(var.c_str(), value->c_str(), 1);
+            else
+                unsetenv(var.c_str());
+        }
+        LoadLanguageLibrary(JoinPath(ProgramDirectory(), kLanguageFileEnglish));
+    }
+    // TMPL's family for the commands, with PORT as its setting.
+    void UseTelephone(CDocTemplate* tmpl, const std::string& port) {
+        std::string name;
+        ASSERT_TRUE(tmpl->GetDocString(name, CDocTemplate::docName));
+        g_setPreselectedUpload->WriteText(name);
+        g_setPreselectedDownload->WriteText(name);
+        (tmpl == Lumetra() ? g_setLumetraCommPort : g_setBriscaCommPort)->WriteText(port);
+    }
+
+    // What a window showed, in the German texts (CP1252).
+    static void ExpectShown(const ShownTexts& shown, const std::string& title,
+                            const std::vector<std::string>& headings,
+                            const std::vector<std::string>& statuses) {
+        EXPECT_EQ(shown.title, title);
+        EXPECT_EQ(shown.cancel, "Abbrechen") << title;
+        EXPECT_EQ(shown.headings, headings) << title;
+        EXPECT_EQ(shown.statuses, statuses) << title;
+    }
+
+    NotingTransferUi noting;
+    std::map<std::string, std::optional<std::string>> savedLocale;
+};
+
+TEST_F(GermanTransferWindow, AReadAndAWriteShowTheGermanTexts) {
+    // A Brisca read: the telephone's type from the German strings in the heading.
+    const std::string book = dir + "/brisca.txt";
+    ASSERT_TRUE(
+        WriteFile(book, "Anna\t0301\tStr 1\tBerlin\tx\nBert\t0302\t\t\t\nCarl\t0303\t\t\t\n"));
+    ASSERT_TRUE(sim.Start({"brisca", "--send", book, "--once", "--baud", "9600", "--type-code",
+                           "0xB3", "--type-number", "7"}));
+    UseTelephone(Brisca(), sim.path);
+    script.On<CEnbReadDlg>([](CEnbReadDlg&) {});
+    Command(ID_READ_TELEPHONE);
+    ASSERT_EQ(noting.results, std::vector<int>{kCommResultOk});
+    EXPECT_EQ(sim.Exit(), 0) << sim.Log();
+    ExpectShown(noting.read, "Aus dem Telefon lesen", {"Brisca 200 (Modell 3, Version 7)"},
+                {"Warten auf das Brisca-Telefon...",
+                 "Das Telefonbuch wird aus dem Telefon gelesen...", "Empfangene Eintr\xe4ge"});
+    ASSERT_EQ(Brisca()->GetDocumentCount(), 1u);
+
+    // A Lumetra write: "Telefon:" and the entries sent.
+    sim.Kill();
+    ASSERT_TRUE(sim.Start({"lumetra", "--receive", "--once", "--baud", "9600"}));
+    UseTelephone(Lumetra(), sim.path);
+    CZorvikDoc* doc = ShowNew(Lumetra(), {"Anna", "Bert", "Carl"});
+    ASSERT_NE(doc, nullptr);
+    std::vector<std::string> progressTexts;
+    WhileWriting([&](CEnbWriteDlg& dlg) {
+        const std::string now = ProgressTextOf(dlg);
+        if (!now.empty() && (progressTexts.empty() || progressTexts.back() != now))
+            progressTexts.push_back(now);
+    });
+    Command(ID_WRITE_TELEPHONE);
+    ASSERT_EQ(noting.results, (std::vector<int>{kCommResultOk, kCommResultOk}));
+    EXPECT_EQ(sim.Exit(), 0) << sim.Log();
+    ExpectShown(noting.write, "In das Telefon schreiben", {"Telefon:"},
+                {"Das Telefonbuch wird in das Telefon geschrieben...", "Gesendete Eintr\xe4ge"});
+    // The bar's text in the German form, as far as the window was seen to show it.
+    ASSERT_FALSE(progressTexts.empty());
+    for (const std::string& text : progressTexts)
+        EXPECT_NE(text.find(" von 3"), std::string::npos) << text;
 }
 
 // Both dialogs in both language files, with the controls the windows fill.
