@@ -9,8 +9,6 @@
 #include "ImportExport/columnmap.h"
 #include "ImportExport/dialnumber.h"
 #include "ImportExport/ieconfig.h"
-#include "ImportExport/linereader.h"
-#include "ImportExport/splitter.h"
 
 #include <cstring>
 #include <memory>
@@ -18,91 +16,6 @@
 
 namespace zorvik {
 namespace {
-
-// One record of the file: a line, or several when a quoted field runs over line ends.
-struct Record {
-    uint32_t error = 0; // 0, or an error code of the line channel
-    uint32_t line = 0;  // the (first) source line
-    size_t position = 0;
-    SplitResult split;
-};
-
-// The line channel of an import: lines, their encoding, their fields.
-class CRecordReader {
-public:
-    CRecordReader(CFile& file, TextEncoding encoding, bool greek, char separator)
-        : reader_(file), decoder_(encoding, greek), separator_(separator) {}
-
-    Record Read(std::vector<std::string>& fields) {
-        Record r;
-        // The line's buffer is kept from line to line.
-        std::string& line = line_;
-        if (!reader_.ReadLine(line)) {
-            // The line that holds the invalid character, or the one that could not be read.
-            r.line = lines_ + 1;
-            switch (reader_.GetState()) {
-            case CLineReader::stateInvalid:
-                r.error = kErrInvalidChar;
-                break;
-            case CLineReader::stateEnd:
-                r.error = kErrEndOfFile;
-                break;
-            default:
-                r.error = kErrRead;
-                break;
-            }
-            return r;
-        }
-        r.line = ++lines_;
-        decoder_.Convert(line);
-        if (line.empty()) {
-            r.error = kErrEmptyLine;
-            return r;
-        }
-        r.split = SplitLine(line, separator_, fields);
-        if (r.split.count == kSplitUnterminated)
-            Continue(line, fields, r);
-        if (r.split.count < 0) {
-            r.error = kErrSplit;
-            r.position = r.split.position;
-            fields.clear();
-        }
-        return r;
-    }
-
-    uint64_t Consumed() const { return reader_.Consumed(); }
-
-private:
-    // A quoted field open at the line end goes on in the next lines, their line breaks read
-    // as spaces. When no later line closes it, those lines are read again as lines of their own.
-    void Continue(std::string joined, std::vector<std::string>& fields, Record& r) {
-        std::vector<std::string> taken;
-        std::string raw;
-        while (static_cast<int>(taken.size()) < kMaxContinuationLines && reader_.ReadLine(raw)) {
-            std::string next = raw;
-            decoder_.Convert(next);
-            taken.push_back(std::move(raw));
-            joined += ' ';
-            joined += next;
-            SplitResult s = SplitLine(joined, separator_, fields);
-            if (s.count == kSplitUnterminated)
-                continue;
-            lines_ += static_cast<uint32_t>(taken.size());
-            r.split = s;
-            // A position past the first line would point into another line.
-            r.split.position = 0;
-            return;
-        }
-        for (auto it = taken.rbegin(); it != taken.rend(); ++it)
-            reader_.PushBack(std::move(*it));
-    }
-
-    CLineReader reader_;
-    CLineDecoder decoder_;
-    char separator_;
-    uint32_t lines_ = 0;
-    std::string line_;
-};
 
 std::string Formatted(uint32_t id, const std::string& a) {
     std::string f = LoadResString(id);
@@ -174,12 +87,12 @@ private:
     uint16_t Records(CRecordReader& reader) {
         BuildColumnMap();
         const ColumnMapMode mode = config_.columnMap.mode;
-        std::vector<std::string> fields;
+        std::vector<std::string_view> fields;
         if (mode == ColumnMapMode::automatic || config_.headerLine) {
             log_.Log(kLogInfo, kMsgReadingTitles, 0, 0);
             const Record r = reader.Read(fields);
             if (r.error == 0) {
-                TitleLine(fields, r.line);
+                TitleLine(std::vector<std::string>(fields.begin(), fields.end()), r.line);
             } else if (r.error != kErrEndOfFile && !LineProblem(r)) {
                 return Finish();
             }
@@ -316,7 +229,7 @@ private:
     }
 
     // One entry from FIELDS: false when no further entry may be added.
-    bool Entry(const std::vector<std::string>& fields, const Record& r) {
+    bool Entry(const std::vector<std::string_view>& fields, const Record& r) {
         const int expected = map_.ExpectedColumns();
         const int count = static_cast<int>(fields.size());
         if (expected && count != expected) {

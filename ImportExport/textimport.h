@@ -5,6 +5,7 @@
 
 #include "ImportExport/encoding.h"
 #include "ImportExport/importlog.h"
+#include "ImportExport/recordreader.h"
 #include "Platform/framework/archive.h"
 
 #include <cstdint>
@@ -14,13 +15,6 @@
 namespace zorvik {
 
 class CZorvikDoc;
-
-// Error codes of the line channel.
-inline constexpr uint32_t kErrEndOfFile = 0x80300004;
-inline constexpr uint32_t kErrSplit = 0x80300006;
-inline constexpr uint32_t kErrEmptyLine = 0x80300007;
-inline constexpr uint32_t kErrInvalidChar = 0x80300008;
-inline constexpr uint32_t kErrRead = 0x80300009;
 
 // Message ids of the import.
 inline constexpr uint32_t kMsgImportStarted = 60417;
@@ -45,9 +39,6 @@ inline constexpr uint32_t kMsgColumnInto = 61481;
 inline constexpr uint32_t kMsgColumnUnused = 61482;
 inline constexpr uint32_t kMsgNoNameColumn = 61483;
 inline constexpr uint32_t kMsgCapacity = 61484;
-
-// A quoted field continues over at most this many further lines.
-inline constexpr int kMaxContinuationLines = 32;
 
 // Turns NUMBER into the form the telephone dials into OUT: 0 done, -2 the number holds a
 // character that is not allowed (OUT untouched), -3 not in international form (OUT untouched).

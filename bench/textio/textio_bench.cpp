@@ -21,8 +21,7 @@
 #include "ImportExport/columnmap.h"
 #include "ImportExport/encoding.h"
 #include "ImportExport/ieconfig.h"
-#include "ImportExport/linereader.h"
-#include "ImportExport/splitter.h"
+#include "ImportExport/recordreader.h"
 #include "ImportExport/textimport.h"
 #include "Platform/base/dirs.h"
 
@@ -98,7 +97,7 @@ const std::string& FileOf(int lines, bool utf8) {
     return path;
 }
 
-// Read, convert, split and check every line as a Brisca entry.
+// Read, convert, split and check every line as a Brisca entry, through the import's line channel.
 void BM_TextEngine(benchmark::State& state) {
     const bool utf8 = state.range(1) != 0;
     const std::string& path = FileOf(static_cast<int>(state.range(0)), utf8);
@@ -112,16 +111,16 @@ void BM_TextEngine(benchmark::State& state) {
             std::abort();
         const DetectedEncoding enc = DetectEncoding(file);
         file.Seek(enc.bomLength);
-        CLineReader reader(file);
-        CLineDecoder decoder(enc.encoding, false);
-        std::string line;
-        std::vector<std::string> fields;
+        CRecordReader reader(file, enc.encoding, false, ',');
+        std::vector<std::string_view> fields;
         CBriscaEntry entry;
         int valid = 0;
-        while (reader.ReadLine(line)) {
-            decoder.Convert(line);
-            if (SplitLine(line, ',', fields).count < 0)
+        for (;;) {
+            const Record r = reader.Read(fields);
+            if (r.error == kErrEmptyLine || r.error == kErrSplit)
                 continue;
+            if (r.error != 0)
+                break;
             entry.Clear();
             map.Apply(fields, entry);
             valid += entry.Validate(&charset, nullptr);
