@@ -254,8 +254,13 @@ private:
                 ConvertNumber(1, r.line);
             }
         }
+        // The entry is checked and put into the phonebook's device codes in one pass, into an
+        // entry of the phonebook that a refused line leaves for the next one.
+        if (!device_)
+            device_ = doc_.CreateEntry();
         uint32_t message = 0;
-        if (!entry_->Validate(&doc_.GetCharset(), &message)) {
+        if (!entry_->ValidateToDevice(doc_.GetCharset(), &message,
+                                      static_cast<CFieldBlockEntry&>(*device_))) {
             log_.Log(kLogWarning, message, r.line, 0);
             marked_ = true;
             return true;
@@ -266,7 +271,7 @@ private:
             marked_ = true;
             return false;
         }
-        doc_.AddCopy(*entry_);
+        doc_.AddEntry(std::move(device_), 0, false);
         return true;
     }
 
@@ -299,7 +304,9 @@ private:
     CImportLog& log_;
     const TextImportOptions& options_;
     const C_IEConfigData& config_;
-    std::unique_ptr<CPBEntry> entry_;
+    std::unique_ptr<CFieldBlockEntry> entry_;
+    // The next entry of the phonebook.
+    std::unique_ptr<CPBEntry> device_;
     // ENTRY_ when the phonebook is a Lumetra one.
     CLumetraEntry* lumetra_ = nullptr;
     int fieldCount_ = 0;
