@@ -131,10 +131,13 @@ std::string CFieldBlockEntry::GetStored(int index) const {
 void CFieldBlockEntry::SetStored(int index, std::string_view text) {
     if (index < 0 || index >= layout_.fieldCount)
         return;
+    // Up to a NUL in TEXT or the field's width less one; the rest of the field is zeroed.
     char* f = FieldPtr(index);
-    std::memset(f, 0, layout_.fieldWidth);
-    text = text.substr(0, std::min(text.find('\0'), text.size()));
-    std::memcpy(f, text.data(), std::min(text.size(), MaxChars()));
+    const size_t most = std::min(text.size(), MaxChars());
+    size_t n = 0;
+    for (; n < most && text[n] != '\0'; ++n)
+        f[n] = text[n];
+    std::memset(f + n, 0, layout_.fieldWidth - n);
 }
 
 std::string CFieldBlockEntry::GetField(int index) const {

@@ -211,6 +211,43 @@ std::string Utf16FileToUtf8(CFile& file, uint64_t from, bool bigEndian) {
     return out;
 }
 
+namespace {
+
+// The target byte of each code point below 0x10000 for the code page TARGET, 0 for none: the
+// UTF-8 form of every byte of the target gives its code point.
+std::vector<uint8_t> MakeCodePointTable(TextEncoding target) {
+    std::vector<uint8_t> table(0x10000, 0);
+    std::array<std::string, 256> forms;
+    if (!EncodeEveryByte(IconvName(target), "UTF-8", forms))
+        return table;
+    for (int b = 1; b < 256; ++b) {
+        const std::string& f = forms[b];
+        if (f.empty() || SequenceLength(f.data(), f.size()) != f.size())
+            continue;
+        uint32_t cp = static_cast<unsigned char>(f[0]);
+        if (f.size() > 1) {
+            cp &= 0x7F >> f.size();
+            for (size_t k = 1; k < f.size(); ++k)
+                cp = (cp << 6) | (static_cast<unsigned char>(f[k]) & 0x3F);
+        }
+        if (cp < table.size())
+            table[cp] = static_cast<uint8_t>(b);
+    }
+    return table;
+}
+
+// The table of TARGET, made once for the program run.
+const std::vector<uint8_t>& CodePointTable(TextEncoding target) {
+    if (target == TextEncoding::cp1253) {
+        static const std::vector<uint8_t> greek = MakeCodePointTable(target);
+        return greek;
+    }
+    static const std::vector<uint8_t> latin = MakeCodePointTable(TextEncoding::cp1252);
+    return latin;
+}
+
+} // namespace
+
 CLineDecoder::CLineDecoder(TextEncoding source, bool greek) {
     const TextEncoding target = greek ? TextEncoding::cp1253 : TextEncoding::cp1252;
     if (source == TextEncoding::codePage || source == target)
@@ -218,30 +255,14 @@ CLineDecoder::CLineDecoder(TextEncoding source, bool greek) {
     // UTF-16 files reach the lines as UTF-8.
     if (source == TextEncoding::utf16le || source == TextEncoding::utf16be)
         source = TextEncoding::utf8;
-    std::array<std::string, 256> forms;
     if (source == TextEncoding::utf8) {
         mode_ = Mode::fromUtf8;
-        codePointTable_.assign(0x10000, 0);
-        // The UTF-8 form of every byte of the target gives its code point.
-        if (!EncodeEveryByte(IconvName(target), "UTF-8", forms))
-            return;
-        for (int b = 1; b < 256; ++b) {
-            const std::string& f = forms[b];
-            if (f.empty() || SequenceLength(f.data(), f.size()) != f.size())
-                continue;
-            uint32_t cp = static_cast<unsigned char>(f[0]);
-            if (f.size() > 1) {
-                cp &= 0x7F >> f.size();
-                for (size_t k = 1; k < f.size(); ++k)
-                    cp = (cp << 6) | (static_cast<unsigned char>(f[k]) & 0x3F);
-            }
-            if (cp < codePointTable_.size())
-                codePointTable_[cp] = static_cast<uint8_t>(b);
-        }
+        codePointTable_ = &CodePointTable(target);
         return;
     }
     mode_ = Mode::singleByte;
     byteTable_.fill(kNoPlaceChar);
+    std::array<std::string, 256> forms;
     if (!EncodeEveryByte(IconvName(source), IconvName(target), forms))
         return;
     for (int b = 0; b < 256; ++b)
@@ -277,8 +298,8 @@ void CLineDecoder::Convert(std::string& line) const {
         // Two-byte sequences (every Latin letter) without the general check.
         if (c >= 0xC2 && c <= 0xDF && i + 1 < len &&
             (static_cast<unsigned char>(p[i + 1]) & 0xC0) == 0x80) {
-            const uint8_t b =
-                codePointTable_[((c & 0x1F) << 6) | (static_cast<unsigned char>(p[i + 1]) & 0x3F)];
+            const uint8_t b = (*codePointTable_)[((c & 0x1F) << 6) |
+                                                 (static_cast<unsigned char>(p[i + 1]) & 0x3F)];
             p[out++] = b ? static_cast<char>(b) : kNoPlaceChar;
             i += 2;
             continue;
@@ -292,7 +313,7 @@ void CLineDecoder::Convert(std::string& line) const {
         uint32_t cp = c & (0x7F >> n);
         for (size_t k = 1; k < n; ++k)
             cp = (cp << 6) | (static_cast<unsigned char>(p[i + k]) & 0x3F);
-        const uint8_t b = cp < codePointTable_.size() ? codePointTable_[cp] : 0;
+        const uint8_t b = cp < codePointTable_->size() ? (*codePointTable_)[cp] : 0;
         p[out++] = b ? static_cast<char>(b) : kNoPlaceChar;
         i += n;
     }
