@@ -26,6 +26,7 @@
 #include "Platform/base/dirs.h"
 
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <sodium.h>
 #include <sys/wait.h>
 
@@ -179,7 +180,8 @@ public:
             " print(t, len(rows), flush=True)\n"
             " del rows\n";
         int in[2], out[2];
-        if (pipe(in) != 0 || pipe(out) != 0)
+        // Closed on exec: a later interpreter must not hold this one's standard input open.
+        if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0)
             std::abort();
         pid_ = fork();
         if (pid_ < 0)
