@@ -112,7 +112,8 @@ std::string CPBEntry::TidyText(std::string_view text) {
 // --- CFieldBlockEntry ---
 
 namespace {
-// The length of the text in a field of WIDTH bytes (fields are short: no library call).
+// The length of the text in a field of WIDTH bytes (fields are short: no library call; a byte
+// at a time also reads well just after the field was written).
 size_t FieldLength(const char* f, size_t width) {
     size_t n = 0;
     while (n < width && f[n] != '\0')
@@ -131,13 +132,10 @@ std::string CFieldBlockEntry::GetStored(int index) const {
 void CFieldBlockEntry::SetStored(int index, std::string_view text) {
     if (index < 0 || index >= layout_.fieldCount)
         return;
-    // Up to a NUL in TEXT or the field's width less one; the rest of the field is zeroed.
     char* f = FieldPtr(index);
-    const size_t most = std::min(text.size(), MaxChars());
-    size_t n = 0;
-    for (; n < most && text[n] != '\0'; ++n)
-        f[n] = text[n];
-    std::memset(f + n, 0, layout_.fieldWidth - n);
+    std::memset(f, 0, layout_.fieldWidth);
+    text = text.substr(0, std::min(text.find('\0'), text.size()));
+    std::memcpy(f, text.data(), std::min(text.size(), MaxChars()));
 }
 
 std::string CFieldBlockEntry::GetField(int index) const {
