@@ -20,7 +20,8 @@ SplitResult SplitLine(std::string_view line, char separator, std::vector<std::st
         scratch.reserve(len);
     size_t start = 0, end = 0, built = 0;
     bool fieldQuoted = false, inScratch = false;
-    auto close = [&] {
+    // Called at every field end: kept inline.
+    auto close = [&]() __attribute__((always_inline)) {
         const std::string_view f =
             inScratch ? std::string_view(scratch.data() + built, scratch.size() - built)
                       : std::string_view(p + start, end - start);
@@ -29,7 +30,7 @@ SplitResult SplitLine(std::string_view line, char separator, std::vector<std::st
         fields.push_back(f);
     };
     // The next field starts at byte I.
-    auto next = [&](size_t i) {
+    auto next = [&](size_t i) __attribute__((always_inline)) {
         start = end = i;
         fieldQuoted = inScratch = false;
     };
