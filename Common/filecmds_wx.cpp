@@ -11,6 +11,7 @@
 #include "DocVwIF/doccmds_wx.h"
 #include "DocVwIF/docwindows_wx.h"
 #include "DocVwIF/famdoc.h"
+#include "ImportExport/importrun.h"
 
 #include <wx/filename.h>
 #include <wx/mdi.h>
@@ -194,6 +195,9 @@ void CFileCommands::StoreAndShowRecentFiles() {
 }
 
 void CFileCommands::OnFrameClose(wxCloseEvent& event) {
+    // An import in progress ends first: its hidden phonebook is the worker's, not one to close
+    // or to ask about.
+    AbortImport();
     // Every modified phonebook, then every changed text pad, asks whether to save it; Cancel
     // keeps the program running. An end that cannot be refused (SIGTERM) asks nothing.
     if (event.CanVeto() && (!CloseAllDocuments(true) || !CloseTextPadWindows(*m_frame))) {

@@ -8,10 +8,12 @@
 #include <wx/image.h>
 #include <wx/menu.h>
 #include <wx/mstream.h>
+#include <wx/panel.h>
 #include <wx/toolbar.h>
 #include <wx/xml/xml.h>
 #include <wx/xrc/xmlres.h>
 
+#include <map>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -122,26 +124,39 @@ void InitResourceAccess() {
     wxXmlResource::Get()->InitAllHandlers();
 }
 
-bool LoadDialogResource(wxDialog* dialog, wxWindow* parent, uint32_t id) {
+namespace {
+
+// Hands XRC document ID of the language file to wx's resources once; false when it is missing or
+// broken.
+bool EnsureXrcDocument(uint32_t id) {
     InitResourceAccess();
     static std::set<uint32_t> loaded;
-    if (!loaded.count(id)) {
-        std::string_view data = LoadResData("XRC", id);
-        if (data.empty())
-            return false;
-        wxMemoryInputStream in(data.data(), data.size());
-        auto doc = std::make_unique<wxXmlDocument>();
-        if (!doc->Load(in) ||
-            !wxXmlResource::Get()->LoadDocument(doc.release(), wxString(kResourceProtocol) +
-                                                                   ":XRC/" + XrcName(id)))
-            return false;
-        loaded.insert(id);
-    }
-    if (!wxXmlResource::Get()->LoadDialog(dialog, parent, XrcName(id)))
+    if (loaded.count(id))
+        return true;
+    std::string_view data = LoadResData("XRC", id);
+    if (data.empty())
+        return false;
+    wxMemoryInputStream in(data.data(), data.size());
+    auto doc = std::make_unique<wxXmlDocument>();
+    if (!doc->Load(in) || !wxXmlResource::Get()->LoadDocument(
+                              doc.release(), wxString(kResourceProtocol) + ":XRC/" + XrcName(id)))
+        return false;
+    loaded.insert(id);
+    return true;
+}
+
+} // namespace
+
+bool LoadDialogResource(wxDialog* dialog, wxWindow* parent, uint32_t id) {
+    if (!EnsureXrcDocument(id) || !wxXmlResource::Get()->LoadDialog(dialog, parent, XrcName(id)))
         return false;
     // The help requests of the dialog find its topic by this name.
     dialog->SetName(XrcName(id));
     return true;
+}
+
+bool LoadPanelResource(wxPanel* panel, wxWindow* parent, uint32_t id) {
+    return EnsureXrcDocument(id) && wxXmlResource::Get()->LoadPanel(panel, parent, XrcName(id));
 }
 
 uint32_t DialogResourceIdOf(const wxWindow* dialog) {
@@ -250,6 +265,32 @@ wxIcon LoadIconResource(uint32_t id) {
     if (image.IsOk())
         icon.CopyFromBitmap(wxBitmap(image));
     return icon;
+}
+
+namespace {
+// The picture of resource ID of KIND made by LOAD, kept with the resource's bytes it was made
+// from (another language file may hold other bytes under the same number).
+template <class Picture>
+Picture SharedPicture(const char* kind, uint32_t id, Picture (*load)(uint32_t)) {
+    struct Made {
+        std::string data;
+        Picture picture;
+    };
+    static std::map<uint32_t, Made> made;
+    const std::string_view data = LoadResData(kind, id);
+    auto it = made.find(id);
+    if (it == made.end() || it->second.data != data)
+        it = made.insert_or_assign(id, Made{std::string(data), load(id)}).first;
+    return it->second.picture;
+}
+} // namespace
+
+wxBitmap SharedBitmapResource(uint32_t id) {
+    return SharedPicture<wxBitmap>("BITMAP", id, &LoadBitmapResource);
+}
+
+wxIcon SharedIconResource(uint32_t id) {
+    return SharedPicture<wxIcon>("ICON", id, &LoadIconResource);
 }
 
 } // namespace zorvik

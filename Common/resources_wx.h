@@ -13,6 +13,7 @@
 
 class wxDialog;
 class wxMenuBar;
+class wxPanel;
 class wxToolBar;
 class wxWindow;
 
@@ -36,6 +37,9 @@ void InitResourceAccess();
 // Creates DIALOG (not yet created) from the XRC dialog ID of the language file; false when the
 // dialog does not exist or cannot be built. The dialog keeps ID as its window name.
 bool LoadDialogResource(wxDialog* dialog, wxWindow* parent, uint32_t id);
+// Creates PANEL (not yet created) as a child of PARENT from the XRC panel ID of the language file
+// (a panel added to a standard dialog); false when it does not exist or cannot be built.
+bool LoadPanelResource(wxPanel* panel, wxWindow* parent, uint32_t id);
 // The dialog resource DIALOG was loaded from; 0 for a dialog made otherwise.
 uint32_t DialogResourceIdOf(const wxWindow* dialog);
 
@@ -51,5 +55,9 @@ bool LoadToolBarResource(wxToolBar* toolbar, uint32_t id);
 // A PNG bitmap or icon of the language file; invalid when it does not exist.
 wxBitmap LoadBitmapResource(uint32_t id);
 wxIcon LoadIconResource(uint32_t id);
+// The same, decoded once while the resource stays as it is (for pictures that are drawn, never
+// changed: a window opened again shares them).
+wxBitmap SharedBitmapResource(uint32_t id);
+wxIcon SharedIconResource(uint32_t id);
 
 } // namespace zorvik

@@ -61,6 +61,9 @@ public:
         (void)password;
         return false;
     }
+    // True once the program has been asked to end (SIGTERM): a long run of questions stops
+    // instead of asking on. Default: never.
+    virtual bool EndRequested() const { return false; }
     // The compare dialog of a merge step: TARGET or SOURCE may be null; MASK is the difference
     // mask of CompareFields. Answers kMergeTakeOver, kMergeDelete, kMergeSkip or kMergeCancel.
     // Default: skip.
@@ -69,6 +72,12 @@ public:
         (void)source;
         (void)mask;
         return kMergeSkip;
+    }
+    // The choice of the phonebook to compare and merge with (NAMES are the display names of
+    // the candidates); answers the index chosen or -1. Default: no choice.
+    virtual int ChooseMergeDocument(const std::vector<std::string>& names) {
+        (void)names;
+        return -1;
     }
     // The family choice: NAMES are the families' document names; answers the index chosen or -1,
     // and whether the choice is to be remembered. Default: no choice.

@@ -11,6 +11,7 @@
 #include <wx/generic/msgdlgg.h>
 
 #include <wx/thread.h>
+#include <wx/utils.h>
 
 #include <future>
 #include <memory>
@@ -112,6 +113,8 @@ bool CWxUserInterface::RunLogin() {
 }
 
 bool CWxUserInterface::AskPassword(const std::string& userName, std::string& password) {
+    // Asked in the middle of an import that shows the wait cursor: the dialog has the normal one.
+    wxBusyCursorSuspender normalCursor;
     return AskOwnerPassword(wxTheApp ? wxTheApp->GetTopWindow() : nullptr, userName, password);
 }
 

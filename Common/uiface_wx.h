@@ -12,6 +12,8 @@ namespace zorvik {
 class CWxUserInterface : public CUserInterface {
 public:
     int MessageBox(const std::string& caption, const std::string& text, unsigned style) override;
+    // The application's SIGTERM request (zorvik_wx.cpp).
+    bool EndRequested() const override;
     // The confirmation dialog 156 (main thread only).
     int AskConfirmation(uint32_t captionId, uint32_t textId, bool& doNotAsk) override;
     // File commands: the family choice (familydlg_wx.cpp), the save dialogs and the file
@@ -22,6 +24,10 @@ public:
     bool AskSaveFile(const std::string& initialName, std::string& chosenPath) override;
     bool AskSaveDocumentFile(const std::string& initialName, const std::string& filterName,
                              const std::string& filterExt, std::string& chosenPath) override;
+    // Comparing and merging (DocVwIF/mergedlg_wx.cpp; main thread only): the choice of the
+    // other phonebook (dialog 116) and the family's compare dialog (1543, 117).
+    int ChooseMergeDocument(const std::vector<std::string>& names) override;
+    int AskMergeStep(const CPBEntry* target, const CPBEntry* source, uint32_t mask) override;
     // The login dialog (first-user mode while nobody exists) and the owner's password query.
     bool RunLogin() override;
     bool AskPassword(const std::string& userName, std::string& password) override;

@@ -6,6 +6,7 @@
 #include "Common/uiface.h"
 #include "Common/userdlg_wx.h"
 #include "DocVwIF/famdoc.h"
+#include "ImportExport/importrun.h"
 #include "Platform/framework/view.h"
 
 #include <wx/app.h>
@@ -99,6 +100,8 @@ bool AskOwnerPassword(wxWindow* parent, const std::string& ownerName, std::strin
 }
 
 void CloseAllDocumentsWithoutAsking() {
+    // The phonebook of an import in progress is the worker's until the import has ended.
+    AbortImport();
     CDocManager* manager = AppDocManager();
     if (!manager)
         return;

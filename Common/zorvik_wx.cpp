@@ -7,6 +7,7 @@
 #include "Common/help_wx.h"
 #include "Common/langres.h"
 #include "Common/mainfrm_wx.h"
+#include "Common/printsetup_wx.h"
 #include "Common/resource.h"
 #include "Common/resources_wx.h"
 #include "Common/security.h"
@@ -21,6 +22,8 @@
 #include "DocVwIF/pbview_wx.h"
 #include "Entries/collate.h"
 #include "ImportExport/ieconfig.h"
+#include "ImportExport/importcmds_wx.h"
+#include "ImportExport/oldercmds_wx.h"
 
 #include <wx/dialog.h>
 #include <wx/evtloop.h>
@@ -104,6 +107,11 @@ bool CZorvikApp::InitInstance() {
     SetTopWindow(frame);
     m_fileCommands = std::make_unique<CFileCommands>(frame);
     BindTransferCommands(frame);
+    m_importCommands = std::make_unique<CImportCommands>(frame);
+    BindOlderImportCommands(frame);
+    // The print choice lasts for the run, each Print Setup starting from the last one.
+    m_printSetup = std::make_unique<CPrintSetup>();
+    BindPrintSetupCommand(frame, *m_printSetup);
     frame->Show();
     frame->Update();
 
@@ -131,6 +139,8 @@ bool CZorvikApp::InitInstance() {
 
 int CZorvikApp::ExitInstance() {
     m_exiting = true;
+    // A running import ends (its phonebook discarded) before the documents go.
+    m_importCommands.reset();
     m_textPadTemplate.reset();
     CloseAppHelp();
     SaveUsers();
@@ -201,6 +211,15 @@ void CZorvikApp::OnUpdateCommand(wxUpdateUIEvent& event) {
     const CommandEntry* command = FindCommandByWxId(event.GetId());
     // A list view's command without an active phonebook window has nothing to act on.
     event.Enable(command && command->available && !IsPhonebookViewCommand(command->command));
+}
+
+} // namespace zorvik
+
+namespace zorvik {
+
+bool CWxUserInterface::EndRequested() const {
+    auto* app = dynamic_cast<CZorvikApp*>(wxTheApp);
+    return app && app->TerminateRequested();
 }
 
 } // namespace zorvik

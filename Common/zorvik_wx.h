@@ -19,7 +19,9 @@ namespace zorvik {
 
 class CAboutDlg;
 class CFileCommands;
+class CImportCommands;
 class CMainFrame;
+class CPrintSetup;
 
 class CZorvikApp : public wxApp {
 public:
@@ -39,6 +41,7 @@ public:
     // Ends the program through the exit steps as if the main window had been closed: running
     // modal dialogs are cancelled first. Used for SIGTERM.
     void RequestTerminate();
+    bool TerminateRequested() const { return m_terminateRequested; }
 
     CMainFrame* MainFrame() const { return m_mainFrame; }
     // The file commands of the main window (New, Open, the recent files); null before start-up.
@@ -51,8 +54,10 @@ public:
     // Shows LINE (1-based) of the text file PATH in the text pad (see textpad_wx.h).
     bool ShowSourcePosition(const std::string& path, unsigned line, unsigned position);
 
-    // Non-zero while an import runs; import commands do nothing meanwhile.
-    uint32_t importRunning = 0;
+    // The import commands and the import log window; null before start-up.
+    CImportCommands* ImportCommands() const { return m_importCommands.get(); }
+    // The print choice of the run (File Print Setup); null before start-up.
+    CPrintSetup* PrintSetup() const { return m_printSetup.get(); }
 
 private:
     void OnAppAbout(wxCommandEvent& event);
@@ -67,6 +72,8 @@ private:
     CMainFrame* m_mainFrame = nullptr;
     CAboutDlg* m_aboutDlg = nullptr;
     std::unique_ptr<CFileCommands> m_fileCommands;
+    std::unique_ptr<CImportCommands> m_importCommands;
+    std::unique_ptr<CPrintSetup> m_printSetup;
     std::unique_ptr<CWxUserInterface> m_userInterface;
     CTermSignalWatch m_termWatch;
     wxTimer m_closeRetry;

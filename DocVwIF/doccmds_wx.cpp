@@ -52,6 +52,13 @@ void BindDocumentCommands(wxWindow* frame, std::function<void(const std::string&
                 doc->ExportCsv();
         },
         WxIdFromCommand(ID_EXPORT_CSV));
+    frame->Bind(
+        wxEVT_MENU,
+        [](wxCommandEvent&) {
+            if (CZorvikDoc* doc = ActivePhonebook(); doc && doc->CanMerge())
+                doc->CompareAndMerge();
+        },
+        WxIdFromCommand(ID_COMPARE_MERGE));
 
     auto whileActive = [](wxUpdateUIEvent& event) { event.Enable(ActivePhonebook() != nullptr); };
     for (uint32_t command : {ID_FILE_CLOSE, ID_FILE_SAVE, ID_FILE_SAVE_AS, ID_DOCUMENT_INFO})
@@ -62,6 +69,13 @@ void BindDocumentCommands(wxWindow* frame, std::function<void(const std::string&
             event.Enable(dynamic_cast<CLumetraDoc*>(ActiveDocument()) != nullptr);
         },
         WxIdFromCommand(ID_EXPORT_CSV));
+    frame->Bind(
+        wxEVT_UPDATE_UI,
+        [](wxUpdateUIEvent& event) {
+            CZorvikDoc* doc = ActivePhonebook();
+            event.Enable(doc && doc->CanMerge());
+        },
+        WxIdFromCommand(ID_COMPARE_MERGE));
 }
 
 } // namespace zorvik

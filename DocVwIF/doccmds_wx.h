@@ -1,6 +1,7 @@
 // The commands of the active phonebook in the main window: Close, Save, Save As, the document
-// information (32792) and the Lumetra CSV export (40002). They are enabled only while a document
-// frame is active (the CSV export only for a Lumetra phonebook).
+// information (32792), compare and merge (32778) and the Lumetra CSV export (40002). They are
+// enabled only while a document frame is active (the CSV export only for a Lumetra phonebook,
+// compare and merge only while its template holds another shown phonebook).
 #pragma once
 
 #include <functional>

@@ -96,6 +96,23 @@ bool LayoutGlyphs(PangoLayout* layout, std::vector<Glyph>& glyphs, cairo_scaled_
     return true;
 }
 
+// The count of LAYOUT's first characters that end at most ROOM - ELLIPSIS pixels from its left
+// edge (a likely length of a beginning that fits with the ellipsis).
+long LikelyFittingLength(PangoLayout* layout, int room, int ellipsis) {
+    const double limit = static_cast<double>(room - ellipsis) * PANGO_SCALE;
+    long count = 0;
+    PangoLayoutIter* it = pango_layout_get_iter(layout);
+    do {
+        PangoRectangle r;
+        pango_layout_iter_get_char_extents(it, &r);
+        if (static_cast<double>(r.x) + r.width > limit)
+            break;
+        ++count;
+    } while (pango_layout_iter_next_char(it));
+    pango_layout_iter_free(it);
+    return count;
+}
+
 // A layout's width in whole pixels, rounded up as the graphics context's text extent is.
 int LayoutWidth(PangoLayout* layout) {
     int w = 0, h = 0;
@@ -127,20 +144,44 @@ int EstimatedWidth(const wxString& text, CharWidthTable& table,
     return sum;
 }
 
-wxString ShortenToFit(const wxString& text, int room,
-                      const std::function<int(const wxString&)>& width) {
-    if (width(text) <= room)
-        return text;
-    // The longest beginning that fits with the ellipsis: the widths grow with the length.
+size_t FittingLength(const wxString& text, int room,
+                     const std::function<int(const wxString&)>& width, long guess) {
+    // The longest beginning that fits with the ellipsis: the widths grow with the length. FITS
+    // is a length known to fit (or 0), TOOLONG one known not to (or the whole text).
     size_t fits = 0, tooLong = text.length();
+    auto fitsWith = [&](size_t length) { return width(text.Left(length) + kEllipsis) <= room; };
+    if (guess >= 0 && tooLong > 1) {
+        // The length after the guess first, then the guess: when the guess is right, the text
+        // measured last is the one shown.
+        const size_t at = std::min(static_cast<size_t>(guess), tooLong - 1);
+        if (at + 1 < tooLong) {
+            if (fitsWith(at + 1))
+                fits = at + 1;
+            else
+                tooLong = at + 1;
+        }
+        if (fits < at) {
+            if (fitsWith(at))
+                fits = at;
+            else
+                tooLong = at;
+        }
+    }
     while (tooLong - fits > 1) {
         const size_t mid = (fits + tooLong) / 2;
-        if (width(text.Left(mid) + kEllipsis) <= room)
+        if (fitsWith(mid))
             fits = mid;
         else
             tooLong = mid;
     }
-    return text.Left(fits) + kEllipsis;
+    return fits;
+}
+
+wxString ShortenToFit(const wxString& text, int room,
+                      const std::function<int(const wxString&)>& width) {
+    if (width(text) <= room)
+        return text;
+    return text.Left(FittingLength(text, room, width)) + kEllipsis;
 }
 
 int AlignedTextX(int left, int width, int margin, int textWidth, CellAlign align) {
@@ -172,10 +213,12 @@ CellAlign AlignOfFormat(wxListColumnFormat format) {
 class CListHeader : public wxHeaderCtrl {
 public:
     explicit CListHeader(wxWindow* parent) : wxHeaderCtrl(parent, wxID_ANY) {
-        // Its font and colours given once (see the rows).
-        SetFont(GetFont());
-        SetForegroundColour(GetForegroundColour());
-        SetBackgroundColour(GetBackgroundColour());
+        // Its font and colours given once (see the rows), asked of the toolkit's style in one go
+        // (each of GetFont and the colour getters would ask for all three).
+        const wxVisualAttributes style = GetDefaultAttributes();
+        SetFont(style.font.IsOk() ? style.font : GetFont());
+        SetForegroundColour(style.colFg.IsOk() ? style.colFg : GetForegroundColour());
+        SetBackgroundColour(style.colBg.IsOk() ? style.colBg : GetBackgroundColour());
         Bind(wxEVT_PAINT, &CListHeader::OnPaint, this);
         auto hover = [this](wxMouseEvent& e) {
             e.Skip();
@@ -472,10 +515,18 @@ void CListViewEx::SetImageList(wxImageList* images, int which) {
 
 void CListViewEx::SetIconLayout(bool icons) {
     m_iconLayout = icons;
-    m_header->Show(!icons);
-    m_rows->SetScrollRate(kScrollStepX, icons ? IconCellSize().y : m_rowHeight);
-    wxSizeEvent size;
-    OnSize(size);
+    // The header's place, the scroll rate and the rows' size are set again only when they
+    // change (each setting sets the toolkit's scroll bars up again).
+    if (m_header->IsShown() == icons) {
+        m_header->Show(!icons);
+        wxSizeEvent size;
+        OnSize(size);
+    }
+    const int rate = icons ? IconCellSize().y : m_rowHeight;
+    int rateX = 0, rateY = 0;
+    m_rows->GetScrollPixelsPerUnit(&rateX, &rateY);
+    if (rateX != kScrollStepX || rateY != rate)
+        m_rows->SetScrollRate(kScrollStepX, rate);
     UpdateRowsSize();
     m_rows->Refresh();
 }
@@ -626,14 +677,18 @@ int CListViewEx::TotalWidth() const {
 }
 
 void CListViewEx::UpdateRowsSize() {
+    wxSize size(TotalWidth(), static_cast<int>(m_count) * m_rowHeight);
     if (m_iconLayout) {
         const wxSize cell = IconCellSize();
         const int perLine = GetItemsPerLine();
         const long lines = (m_count + perLine - 1) / perLine;
-        m_rows->SetVirtualSize(perLine * cell.x, static_cast<int>(lines) * cell.y);
-        return;
+        size = wxSize(perLine * cell.x, static_cast<int>(lines) * cell.y);
     }
-    m_rows->SetVirtualSize(TotalWidth(), static_cast<int>(m_count) * m_rowHeight);
+    // Setting the same size again would only set the toolkit's scroll bars up again.
+    if (size == m_rowsSize)
+        return;
+    m_rowsSize = size;
+    m_rows->SetVirtualSize(size);
 }
 
 void CListViewEx::Paint(wxDC& dc, const wxRect& update) {
@@ -792,6 +847,8 @@ void CListViewEx::PaintRows(wxDC& dc, const wxRect& update) {
         }
         return dc.GetTextExtent(s).x;
     };
+    // The width of the ellipsis, measured when first needed.
+    int ellipsisWidth = -1;
     const int rowWidth = std::max(TotalWidth() - xOffset, client.x);
     CharWidthTable& charWidths = CharWidthsOf(font);
     bool highlightedFont = false;
@@ -912,10 +969,34 @@ void CListViewEx::PaintRows(wxDC& dc, const wxRect& update) {
             const bool shorten = cell.width > room;
             if (shorten) {
                 if (cell.room != room) {
-                    const wxString s = ShortenToFit(text, room, measure);
+                    // The text is wider than its room (so its width is exact); where the whole
+                    // text is laid out, its characters' places give the likely length, and the
+                    // width of the last text measured is the shown one's.
+                    wxString last;
+                    int lastWidth = 0;
+                    auto measureLast = [&](const wxString& s) {
+                        last = s;
+                        lastWidth = measure(s);
+                        return lastWidth;
+                    };
+                    if (pango && ellipsisWidth < 0)
+                        ellipsisWidth = measure(kEllipsis);
+                    const long guess =
+                        pango ? LikelyFittingLength(layoutOf(cell, -1), room, ellipsisWidth) : -1;
+                    const size_t kept = FittingLength(text, room, measureLast, guess);
+                    const wxString s = text.Left(kept) + kEllipsis;
                     cell.room = room;
-                    cell.kept = static_cast<int>(s.length() - kEllipsis.length());
-                    cell.shownWidth = measure(s);
+                    cell.kept = static_cast<int>(kept);
+                    if (s == last) {
+                        cell.shownWidth = lastWidth;
+                        // The scratch layout holds the shown text laid out: the cell keeps it.
+                        if (pango) {
+                            std::swap(cell.layout, scratch);
+                            cell.layoutKept = static_cast<int>(kept);
+                        }
+                    } else {
+                        cell.shownWidth = measure(s);
+                    }
                 }
                 shownWidth = cell.shownWidth;
             }

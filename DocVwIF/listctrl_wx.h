@@ -54,6 +54,11 @@ constexpr int kSubitemMargin = 6;
 // followed by "..." that fits (only "..." when no beginning does).
 wxString ShortenToFit(const wxString& text, int room,
                       const std::function<int(const wxString&)>& width);
+// The length of that beginning for a TEXT wider than ROOM (0 when no beginning fits). GUESS, when
+// not negative, is a likely answer: it and its neighbour are measured first, and the halving
+// goes on from what they showed.
+size_t FittingLength(const wxString& text, int room,
+                     const std::function<int(const wxString&)>& width, long guess = -1);
 // The left edge of a text TEXTWIDTH wide in a cell from LEFT, WIDTH wide, with MARGIN on each
 // side.
 int AlignedTextX(int left, int width, int margin, int textWidth, CellAlign align);
@@ -240,6 +245,8 @@ private:
     // The width the state images take at a row's left (0 without a state image list).
     int m_stateImageOffset = 0;
     bool m_iconLayout = false;
+    // The size of the rows' window's contents as last given to it.
+    wxSize m_rowsSize{-1, -1};
     wxColour m_textColour;
     wxColour m_textBackColour;
     std::unordered_map<const void*, std::vector<Cell>> m_widths;

@@ -4,6 +4,7 @@
 #include "DocVwIF/zorvkdoc.h"
 
 #include <iterator>
+#include <vector>
 
 namespace zorvik {
 
@@ -20,28 +21,61 @@ bool SameName(const CPBEntry& a, const CPBEntry& b) {
     return a.CompareForSort(b) == 0;
 }
 
+// A document counts for a merge only once it is shown in a window: a document that a telephone
+// read or an import is still filling has no view yet and belongs to that operation alone.
+bool IsShown(const CDocument* doc) {
+    return doc && doc->GetViewCount() > 0;
+}
+
 } // namespace
 
 bool CZorvikDoc::CanMerge() const {
-    return GetDocTemplate() && GetDocTemplate()->GetDocumentCount() >= 2;
+    CDocTemplate* t = GetDocTemplate();
+    if (!t)
+        return false;
+    size_t shown = 0;
+    for (size_t i = 0; i < t->GetDocumentCount(); ++i)
+        shown += IsShown(t->GetDocument(i));
+    return shown >= 2;
 }
 
 std::map<std::string, CZorvikDoc*> CZorvikDoc::MergeCandidates() const {
     std::map<std::string, CZorvikDoc*> out;
     if (CDocTemplate* t = GetDocTemplate())
         for (size_t i = 0; i < t->GetDocumentCount(); ++i)
-            if (auto* d = dynamic_cast<CZorvikDoc*>(t->GetDocument(i)))
+            if (auto* d = dynamic_cast<CZorvikDoc*>(t->GetDocument(i)); IsShown(d))
                 out[d->GetDisplayName()] = d;
     out.erase(GetDisplayName());
     return out;
 }
 
+bool CZorvikDoc::CompareAndMerge() {
+    const std::map<std::string, CZorvikDoc*> candidates = MergeCandidates();
+    if (candidates.empty())
+        return false;
+    std::vector<std::string> names;
+    std::vector<CZorvikDoc*> docs;
+    for (const auto& [name, doc] : candidates) {
+        names.push_back(name);
+        docs.push_back(doc);
+    }
+    const int chosen = UserInterface().ChooseMergeDocument(names);
+    if (chosen < 0 || static_cast<size_t>(chosen) >= docs.size())
+        return false;
+    Merge(*docs[static_cast<size_t>(chosen)]);
+    return true;
+}
+
 std::string CZorvikDoc::DifferenceColumn(uint32_t mask) const {
+    return DifferenceColumn(IsLumetra(), mask);
+}
+
+std::string CZorvikDoc::DifferenceColumn(bool lumetra, uint32_t mask) {
     static const uint32_t lumetraBits[] = {0x1,     0x100,   0x200,   0x400,
                                            0x10000, 0x20000, 0x40000, 0x80000};
     static const uint32_t briscaBits[] = {0x1, 0x100, 0x10000, 0x20000, 0x40000};
-    const uint32_t* bits = IsLumetra() ? lumetraBits : briscaBits;
-    const size_t n = IsLumetra() ? std::size(lumetraBits) : std::size(briscaBits);
+    const uint32_t* bits = lumetra ? lumetraBits : briscaBits;
+    const size_t n = lumetra ? std::size(lumetraBits) : std::size(briscaBits);
     std::string out;
     for (size_t i = 0; i < n; ++i) {
         if (i)
@@ -61,19 +95,20 @@ void CZorvikDoc::Merge(CZorvikDoc& source) {
     int shown = 0;
     CUserInterface& ui = UserInterface();
 
-    // The answer of the dialog after cancel: true when the merge has ended.
+    // The answer of the dialog after cancel: true when the merge has ended. When the program is
+    // asked to end, the merge ends at once and applies nothing.
     auto onCancel = [&]() {
-        if (changes == 0) {
+        if (changes == 0 || ui.EndRequested()) {
             ClearMergeMarks(source);
             return true;
         }
         int answer =
             ui.MessageBoxById(kCaptionMerge, kTextApplyChanges, MB_YESNOCANCEL | MB_ICONQUESTION);
-        if (answer == IDYES) {
+        if (answer == IDYES && !ui.EndRequested()) {
             ApplyMerge(source);
             return true;
         }
-        if (answer == IDNO) {
+        if (answer == IDNO || ui.EndRequested()) {
             ClearMergeMarks(source);
             return true;
         }

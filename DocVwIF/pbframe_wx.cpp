@@ -37,7 +37,7 @@ bool CPBFrame::Create(wxMDIParentFrame* parent, CZorvikDoc* doc) {
     if (!wxMDIChildFrame::Create(parent, wxID_ANY, FromCp1252(doc->GetTitle())))
         return false;
     const uint32_t family = doc->IsLumetra() ? IDR_LUMETRATYPE : IDR_BRISCATYPE;
-    wxIcon icon = LoadIconResource(family);
+    wxIcon icon = SharedIconResource(family);
     if (icon.IsOk())
         SetIcon(icon);
     CPBView* view = doc->IsLumetra() ? static_cast<CPBView*>(new CLumetraView)

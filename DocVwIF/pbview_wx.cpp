@@ -174,8 +174,8 @@ void CPBView::OnInitialUpdate() {
     // Image lists: white is the mask colour of both pictures.
     m_smallImages = std::make_unique<wxImageList>(16, 16, true, 2);
     m_largeImages = std::make_unique<wxImageList>(32, 32, true, 2);
-    wxBitmap small = LoadBitmapResource(IDB_SMALL_ICONS);
-    wxBitmap large = LoadBitmapResource(IDB_LARGE_ICONS);
+    const wxBitmap small = SharedBitmapResource(IDB_SMALL_ICONS);
+    const wxBitmap large = SharedBitmapResource(IDB_LARGE_ICONS);
     if (small.IsOk())
         m_smallImages->Add(small, *wxWHITE);
     if (large.IsOk())

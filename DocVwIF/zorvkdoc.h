@@ -119,15 +119,21 @@ public:
     // Writes the phonebook into a telephone (command 32780).
     void WriteToTelephone();
 
-    // Whether the compare-and-merge command is available: the template holds another document.
+    // Whether the compare-and-merge command is available: the template holds at least two
+    // shown documents (a document is shown once it has a view; one that a telephone read or an
+    // import is still filling never counts).
     bool CanMerge() const;
-    // The other documents of this template under their display names (this one left out), for
-    // the choice of the phonebook to merge with.
+    // The other shown documents of this template under their display names (this one left
+    // out), for the choice of the phonebook to merge with.
     std::map<std::string, CZorvikDoc*> MergeCandidates() const;
+    // The compare-and-merge command (32778): the user chooses one of MergeCandidates, then Merge
+    // with it. False when there was nothing to choose or the choice was cancelled.
+    bool CompareAndMerge();
     // The difference column of the compare dialog: one line of seven characters per field of
     // the family, 'x' first when the field's bit is set in MASK, else '-'; lines separated by
     // line feeds.
     std::string DifferenceColumn(uint32_t mask) const;
+    static std::string DifferenceColumn(bool lumetra, uint32_t mask);
     // Compare and merge with SOURCE; this document is the target.
     void Merge(CZorvikDoc& source);
     void ApplyMerge(CZorvikDoc& source);

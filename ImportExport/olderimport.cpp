@@ -111,13 +111,17 @@ uint16_t ReadOlderFile(CZorvikDoc& doc, const std::string& path, OlderReader rea
     return log.Failed() ? kImportFailed : log.Warned() ? kImportWarnings : kImportClean;
 }
 
-bool ImportOlderFile(CZorvikDoc& doc, const std::string& path, OlderReader read) {
-    CImportLog log;
-    log.Reset(path);
-    const bool ok = ReadOlderFile(doc, path, read, log) != kImportFailed;
+bool ShowOlderImportEnd(const CImportLog& log, uint16_t result) {
+    const bool ok = result != kImportFailed;
     UserInterface().MessageBoxById(kStrOlderImportCaption, log.ClosingMessage(),
                                    MB_OK | (ok ? MB_ICONINFORMATION : MB_ICONEXCLAMATION));
     return ok;
+}
+
+bool ImportOlderFile(CZorvikDoc& doc, const std::string& path, OlderReader read) {
+    CImportLog log;
+    log.Reset(path);
+    return ShowOlderImportEnd(log, ReadOlderFile(doc, path, read, log));
 }
 
 } // namespace zorvik

@@ -64,8 +64,11 @@ void SucceedOlderImport(CImportLog& log);
 // result 0 clean, 1 with warnings (listed or not), 0xFFFF failed.
 using OlderReader = void (*)(CZorvikDoc& doc, COlderFile& file, CImportLog& log);
 uint16_t ReadOlderFile(CZorvikDoc& doc, const std::string& path, OlderReader read, CImportLog& log);
-// The read of PATH with READ into a log of its own, then the message box that closes the import:
-// LOG's closing message under caption 61238. True when the import succeeded.
+// The message box that closes an import whose read ended with RESULT: LOG's closing message under
+// caption 61238. True when the import succeeded (RESULT is not kImportFailed).
+bool ShowOlderImportEnd(const CImportLog& log, uint16_t result);
+// The read of PATH with READ into a log of its own, then ShowOlderImportEnd. True when the import
+// succeeded.
 bool ImportOlderFile(CZorvikDoc& doc, const std::string& path, OlderReader read);
 
 } // namespace zorvik

@@ -9,6 +9,8 @@
 #include "ImportExport/columnmap.h"
 #include "ImportExport/dialnumber.h"
 #include "ImportExport/ieconfig.h"
+#include "ImportExport/splitter.h"
+#include "ImportExport/textsource.h"
 
 #include <cstring>
 #include <memory>
@@ -56,41 +58,22 @@ public:
 
     uint16_t Run(CFile& file) {
         log_.Log(kLogInfo, kMsgImportStarted, 0, 0);
-        const bool greek = doc_.GetCharset().IsGreek();
-        DetectedEncoding enc;
-        if (options_.encodingGiven) {
-            enc.encoding = options_.encoding;
-            enc.bomLength = ByteOrderMarkLength(file, enc.encoding);
-        } else {
-            enc = DetectEncoding(file);
-        }
-        std::string name = EncodingName(enc.encoding, greek);
-        if (enc.bomLength)
-            name += " (BOM)";
-        log_.LogText(kLogInfo, Formatted(kMsgEncoding, name), 0, 0);
-        CFile* source = &file;
-        CMemFile utf16;
-        if (enc.encoding == TextEncoding::utf16le || enc.encoding == TextEncoding::utf16be) {
-            utf16 = CMemFile(
-                Utf16FileToUtf8(file, enc.bomLength, enc.encoding == TextEncoding::utf16be));
-            source = &utf16;
-        } else {
-            file.Seek(enc.bomLength);
-        }
-        length_ = source->GetLength();
+        CTextSource source(file, options_.encodingGiven, options_.encoding,
+                           doc_.GetCharset().IsGreek(), SeparatorCharOf(config_.separator));
+        log_.LogText(kLogInfo, Formatted(kMsgEncoding, source.EncodingText()), 0, 0);
+        length_ = source.Length();
         log_.SetRange(0, length_);
-        CRecordReader reader(*source, enc.encoding, greek, SeparatorCharOf(config_.separator));
-        return Records(reader);
+        return Records(source);
     }
 
 private:
-    uint16_t Records(CRecordReader& reader) {
+    uint16_t Records(CTextSource& reader) {
         BuildColumnMap();
         const ColumnMapMode mode = config_.columnMap.mode;
         std::vector<std::string_view> fields;
         if (mode == ColumnMapMode::automatic || config_.headerLine) {
             log_.Log(kLogInfo, kMsgReadingTitles, 0, 0);
-            const Record r = reader.Read(fields);
+            const TextRecord r = reader.Read(fields);
             if (r.error == 0) {
                 TitleLine(std::vector<std::string>(fields.begin(), fields.end()), r.line);
             } else if (r.error != kErrEndOfFile && !LineProblem(r)) {
@@ -100,7 +83,7 @@ private:
         log_.Log(kLogInfo, kMsgReadingEntries, 0, 0);
         uint32_t count = 0;
         while (!log_.Cancelled()) {
-            const Record r = reader.Read(fields);
+            const TextRecord r = reader.Read(fields);
             if (r.error == kErrEndOfFile) {
                 // Blank lines at the end of a file are no lines.
                 pendingBlank_.clear();
@@ -123,22 +106,7 @@ private:
     }
 
     // The column map of this file when there is no title line to learn it from.
-    void BuildColumnMap() {
-        const CColumnMapSetting& setting = config_.columnMap;
-        if (setting.mode == ColumnMapMode::positions) {
-            map_ = CColumnMap::FromPositions(setting.positions, fieldCount_);
-            return;
-        }
-        // Each configured column p goes into the entry field its title names.
-        std::vector<int> positions(fieldCount_, -1);
-        for (size_t p = 0; p < fileTitles_.size(); ++p) {
-            uint16_t f = 0;
-            if (IEConfigSet().FileTitleToField(fileTitles_[p], f) == kIEOk && f < fieldCount_)
-                positions[f] = static_cast<int>(p);
-        }
-        map_ = CColumnMap::FromPositions(positions, fieldCount_);
-        map_.SetExpectedColumns(static_cast<int>(fileTitles_.size()));
-    }
+    void BuildColumnMap() { map_ = ConfiguredColumnMap(fieldCount_); }
 
     void TitleLine(const std::vector<std::string>& titles, uint32_t line) {
         const ColumnMapMode mode = config_.columnMap.mode;
@@ -169,34 +137,21 @@ private:
         log_.Log(kLogInfo, kMsgTitlesTaken, 0, 0);
     }
 
-    std::string FieldTitle(int f) const {
-        const auto& titles = config_.titleMap;
-        return f < static_cast<int>(titles.size()) ? titles[f].first : std::to_string(f + 1);
-    }
-
     void LogAssignment(const std::vector<std::string>& titles) {
-        std::string numbers;
-        for (int f : map_.NumberFields())
-            numbers += (numbers.empty() ? "" : "/") + FieldTitle(f);
-        for (int c = 0; c < static_cast<int>(titles.size()); ++c) {
-            std::string into;
-            for (int f = 0; f < fieldCount_; ++f)
-                for (int col : map_.FieldColumns()[f])
-                    if (col == c)
-                        into = FieldTitle(f);
-            for (int col : map_.PhoneColumns())
-                if (col == c)
-                    into = numbers;
+        const int columns = static_cast<int>(titles.size());
+        const std::vector<std::string> into = ColumnTargets(map_, columns, fieldCount_);
+        for (int c = 0; c < columns; ++c) {
             const std::string title = "\"" + titles[c] + "\"";
-            if (into.empty())
+            if (into[c].empty())
                 log_.LogText(kLogInfo, FormattedColumn(kMsgColumnUnused, c + 1, title, ""), 0, 0);
             else
-                log_.LogText(kLogInfo, FormattedColumn(kMsgColumnInto, c + 1, title, into), 0, 0);
+                log_.LogText(kLogInfo, FormattedColumn(kMsgColumnInto, c + 1, title, into[c]), 0,
+                             0);
         }
     }
 
     // A line that could not be read: false when the run ends with it.
-    bool LineProblem(const Record& r) {
+    bool LineProblem(const TextRecord& r) {
         switch (r.error) {
         case kErrEmptyLine:
             pendingBlank_.push_back(r.line);
@@ -229,7 +184,7 @@ private:
     }
 
     // One entry from FIELDS: false when no further entry may be added.
-    bool Entry(const std::vector<std::string_view>& fields, const Record& r) {
+    bool Entry(const std::vector<std::string_view>& fields, const TextRecord& r) {
         const int expected = map_.ExpectedColumns();
         const int count = static_cast<int>(fields.size());
         if (expected && count != expected) {
@@ -320,6 +275,45 @@ private:
 };
 
 } // namespace
+
+CColumnMap ConfiguredColumnMap(int fieldCount) {
+    const C_IEConfigData& config = IEConfigSet().Current();
+    if (config.columnMap.mode == ColumnMapMode::positions)
+        return CColumnMap::FromPositions(config.columnMap.positions, fieldCount);
+    // Each configured column p goes into the entry field its title names.
+    std::vector<std::string> fileTitles;
+    IEConfigSet().GetFileTitles(fileTitles);
+    std::vector<int> positions(fieldCount, -1);
+    for (size_t p = 0; p < fileTitles.size(); ++p) {
+        uint16_t f = 0;
+        if (IEConfigSet().FileTitleToField(fileTitles[p], f) == kIEOk && f < fieldCount)
+            positions[f] = static_cast<int>(p);
+    }
+    CColumnMap map = CColumnMap::FromPositions(positions, fieldCount);
+    map.SetExpectedColumns(static_cast<int>(fileTitles.size()));
+    return map;
+}
+
+std::vector<std::string> ColumnTargets(const CColumnMap& map, int columns, int fieldCount) {
+    const auto& titles = IEConfigSet().Current().titleMap;
+    auto fieldTitle = [&titles](int f) {
+        return f < static_cast<int>(titles.size()) ? titles[f].first : std::to_string(f + 1);
+    };
+    std::string numbers;
+    for (int f : map.NumberFields())
+        numbers += (numbers.empty() ? "" : "/") + fieldTitle(f);
+    std::vector<std::string> into(columns > 0 ? columns : 0);
+    for (int c = 0; c < columns; ++c) {
+        for (int f = 0; f < fieldCount && f < static_cast<int>(map.FieldColumns().size()); ++f)
+            for (int col : map.FieldColumns()[f])
+                if (col == c)
+                    into[c] = fieldTitle(f);
+        for (int col : map.PhoneColumns())
+            if (col == c)
+                into[c] = numbers;
+    }
+    return into;
+}
 
 uint16_t ConfigKeyOf(const CZorvikDoc& doc) {
     return doc.IsLumetra() ? kConfigLumetra : kConfigBrisca;

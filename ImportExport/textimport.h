@@ -3,18 +3,26 @@
 // family is filled through the functions here (the documents do not know the engine).
 #pragma once
 
+#include "ImportExport/columnmap.h"
 #include "ImportExport/encoding.h"
 #include "ImportExport/importlog.h"
-#include "ImportExport/recordreader.h"
 #include "Platform/framework/archive.h"
 
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace zorvik {
 
 class CZorvikDoc;
+
+// Error codes of the line channel.
+inline constexpr uint32_t kErrEndOfFile = 0x80300004;
+inline constexpr uint32_t kErrSplit = 0x80300006;
+inline constexpr uint32_t kErrEmptyLine = 0x80300007;
+inline constexpr uint32_t kErrInvalidChar = 0x80300008;
+inline constexpr uint32_t kErrRead = 0x80300009;
 
 // Message ids of the import.
 inline constexpr uint32_t kMsgImportStarted = 60417;
@@ -39,6 +47,9 @@ inline constexpr uint32_t kMsgColumnInto = 61481;
 inline constexpr uint32_t kMsgColumnUnused = 61482;
 inline constexpr uint32_t kMsgNoNameColumn = 61483;
 inline constexpr uint32_t kMsgCapacity = 61484;
+
+// A quoted field continues over at most this many further lines.
+inline constexpr int kMaxContinuationLines = 32;
 
 // Turns NUMBER into the form the telephone dials into OUT: 0 done, -2 the number holds a
 // character that is not allowed (OUT untouched), -3 not in international form (OUT untouched).
@@ -66,6 +77,15 @@ uint16_t RunTextImport(CZorvikDoc& doc, CFile& file, CImportLog& log,
 // cannot be opened is an error line and 0xFFFF.
 uint16_t ImportText(CZorvikDoc& doc, const std::string& path, CImportLog& log,
                     const TextImportOptions& options = {});
+
+// The column map an import with the current configuration starts from (before a title line
+// may replace it): the positions of the configuration, or each configured column into the field
+// its title names, with the configured number of columns expected.
+CColumnMap ConfiguredColumnMap(int fieldCount);
+// Per file column (COLUMNS of them), the title of the entry field MAP fills from it; the number
+// fields that phone columns fill are named together ("Number 1/Number 2"); empty for a column
+// that is not imported.
+std::vector<std::string> ColumnTargets(const CColumnMap& map, int columns, int fieldCount);
 
 // The configuration key of DOC's family.
 uint16_t ConfigKeyOf(const CZorvikDoc& doc);

@@ -21,8 +21,8 @@
 #include "ImportExport/columnmap.h"
 #include "ImportExport/encoding.h"
 #include "ImportExport/ieconfig.h"
-#include "ImportExport/recordreader.h"
 #include "ImportExport/textimport.h"
+#include "ImportExport/textsource.h"
 #include "Platform/base/dirs.h"
 
 #include <benchmark/benchmark.h>
@@ -31,7 +31,6 @@
 #include <sys/wait.h>
 
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -98,7 +97,7 @@ const std::string& FileOf(int lines, bool utf8) {
     return path;
 }
 
-// Read, convert, split and check every line as a Brisca entry, through the import's line channel.
+// Read, convert, split and check every line as a Brisca entry, through the import's text source.
 void BM_TextEngine(benchmark::State& state) {
     const bool utf8 = state.range(1) != 0;
     const std::string& path = FileOf(static_cast<int>(state.range(0)), utf8);
@@ -110,14 +109,12 @@ void BM_TextEngine(benchmark::State& state) {
         CDiskFile file;
         if (!file.Open(path, CDiskFile::modeRead))
             std::abort();
-        const DetectedEncoding enc = DetectEncoding(file);
-        file.Seek(enc.bomLength);
-        CRecordReader reader(file, enc.encoding, false, ',');
+        CTextSource source(file, false, TextEncoding::codePage, false, ',');
         std::vector<std::string_view> fields;
         CBriscaEntry entry;
         int valid = 0;
         for (;;) {
-            const Record r = reader.Read(fields);
+            const TextRecord r = source.Read(fields);
             if (r.error == kErrEmptyLine || r.error == kErrSplit)
                 continue;
             if (r.error != 0)

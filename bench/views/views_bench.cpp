@@ -5,6 +5,10 @@
 // - BM_CoreSort: the sort of the number column that a click on its header makes, alternating
 //   descending and ascending; BM_WindowSort: the click on the header of a shown list until the
 //   list has been drawn again.
+// - The toolkit's floor of an open, in the same run: BM_EmptyWindow, a new window in the main
+//   window with one empty child, shown until drawn; BM_BareWindow, the same window with the
+//   pieces of a phonebook window (search box, header, scrolled window), empty. What an open costs
+//   beyond the core and BM_BareWindow is the program's own.
 // Run with --benchmark_repetitions=N --benchmark_enable_random_interleaving=true for medians of
 // interleaved repetitions. Without a display the program says so and ends successfully.
 #include "Common/langres.h"
@@ -27,15 +31,21 @@
 #include <wx/app.h>
 #include <wx/dcclient.h>
 #include <wx/evtloop.h>
+#include <wx/headerctrl.h>
 #include <wx/init.h>
 #include <wx/listctrl.h>
 #include <wx/mdi.h>
+#include <wx/panel.h>
+#include <wx/scrolwin.h>
+#include <wx/sizer.h>
+#include <wx/srchctrl.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <random>
 #include <unistd.h>
 
@@ -152,30 +162,95 @@ void BM_WindowOpen(benchmark::State& state) {
     state.counters["draw_ms"] = benchmark::Counter(draw, benchmark::Counter::kAvgIterations);
 }
 
+// Shows FRAME (a new window in the main window) until WATCHED, a window of it that draws
+// nothing, has been drawn; false on time-out.
+bool ShowUntilDrawn(wxMDIChildFrame* frame, wxWindow* watched) {
+    auto drawn = std::make_shared<bool>(false);
+    watched->Bind(wxEVT_PAINT, [drawn, watched](wxPaintEvent&) {
+        wxPaintDC dc(watched);
+        *drawn = true;
+    });
+    frame->Show();
+    frame->Activate();
+    return PumpUntil([&] { return *drawn; });
+}
+
+// Closes FRAME (untimed) and lets the toolkit come to rest.
+void CloseUntimed(benchmark::State& state, wxMDIChildFrame* frame) {
+    state.PauseTiming();
+    frame->Destroy();
+    wxTheApp->ProcessIdle();
+    Settle();
+    state.ResumeTiming();
+}
+
 // The toolkit's own part of an open: a new window in the main window with one empty child
 // window, shown until that child has been drawn.
 void BM_EmptyWindow(benchmark::State& state) {
-    bool drawn = false;
     for (auto _ : state) {
         auto* frame = new wxMDIChildFrame(g_main, wxID_ANY, "empty");
         auto* child = new wxWindow(frame, wxID_ANY);
-        drawn = false;
-        child->Bind(wxEVT_PAINT, [&drawn, child](wxPaintEvent&) {
-            wxPaintDC dc(child);
-            drawn = true;
-        });
-        frame->Show();
-        frame->Activate();
-        if (!PumpUntil([&] { return drawn; })) {
+        if (!ShowUntilDrawn(frame, child)) {
             state.SkipWithError("the window was not drawn");
             break;
         }
-        state.PauseTiming();
-        frame->Destroy();
-        wxTheApp->ProcessIdle();
-        Settle();
-        state.ResumeTiming();
+        CloseUntimed(state, frame);
     }
+}
+
+// The toolkit's part of the pieces of a phonebook window, without its contents: a new window in
+// the main window holding a search box (cancel button and hint as the view's) and a bordered box
+// with a window of the header's height above a scrolled window with the scroll bars of 2000 rows,
+// laid out by sizers, shown until the scrolled window has been drawn (empty). The scrolled window
+// is the dearest piece (its making alone takes some 0.6 ms).
+void BM_BareWindow(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    int headerHeight = 0;
+    {
+        wxHeaderCtrlSimple probe(g_main, wxID_ANY);
+        probe.AppendColumn(wxHeaderColumnSimple("Name", 110));
+        headerHeight = probe.GetBestSize().y;
+    }
+    double make = 0, draw = 0;
+    for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
+        auto* frame = new wxMDIChildFrame(g_main, wxID_ANY, "bare");
+        auto* panel = new wxPanel(frame, wxID_ANY);
+        auto* search = new wxSearchCtrl(panel, wxID_ANY);
+        search->ShowCancelButton(true);
+        search->SetDescriptiveText("Search");
+        auto* list =
+            new wxWindow(panel, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxBORDER_THEME);
+        // The header's window, of the header's height; its headings are the program's drawing.
+        auto* header = new wxWindow(list, wxID_ANY, wxDefaultPosition, wxSize(-1, headerHeight));
+        auto* rows = new wxScrolled<wxWindow>(list, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                              wxVSCROLL | wxHSCROLL | wxWANTS_CHARS |
+                                                  wxFULL_REPAINT_ON_RESIZE | wxBORDER_NONE);
+        rows->SetBackgroundStyle(wxBG_STYLE_PAINT);
+        rows->SetScrollRate(10, 20);
+        rows->SetVirtualSize(5 * 110, 2000 * 20);
+        auto* listSizer = new wxBoxSizer(wxVERTICAL);
+        listSizer->Add(header, 0, wxEXPAND);
+        listSizer->Add(rows, 1, wxEXPAND);
+        list->SetSizer(listSizer);
+        auto* sizer = new wxBoxSizer(wxVERTICAL);
+        sizer->Add(search, 0, wxEXPAND | wxALL, 2);
+        sizer->Add(list, 1, wxEXPAND);
+        panel->SetSizer(sizer);
+        auto* frameSizer = new wxBoxSizer(wxVERTICAL);
+        frameSizer->Add(panel, 1, wxEXPAND);
+        frame->SetSizer(frameSizer);
+        const Clock::time_point made = Clock::now();
+        if (!ShowUntilDrawn(frame, rows)) {
+            state.SkipWithError("the window was not drawn");
+            break;
+        }
+        make += std::chrono::duration<double, std::milli>(made - start).count();
+        draw += std::chrono::duration<double, std::milli>(Clock::now() - made).count();
+        CloseUntimed(state, frame);
+    }
+    state.counters["make_ms"] = benchmark::Counter(make, benchmark::Counter::kAvgIterations);
+    state.counters["draw_ms"] = benchmark::Counter(draw, benchmark::Counter::kAvgIterations);
 }
 
 void BM_CoreSort(benchmark::State& state) {
@@ -232,6 +307,7 @@ void Register() {
     spread(benchmark::RegisterBenchmark("BM_WindowOpen/brisca2000", BM_WindowOpen));
     // A fixed count: each iteration waits for the frame clock to come to rest, untimed.
     spread(benchmark::RegisterBenchmark("BM_EmptyWindow", BM_EmptyWindow)->Iterations(20));
+    spread(benchmark::RegisterBenchmark("BM_BareWindow", BM_BareWindow)->Iterations(20));
     spread(benchmark::RegisterBenchmark("BM_CoreSort/brisca2000", BM_CoreSort));
     spread(benchmark::RegisterBenchmark("BM_WindowSort/brisca2000", BM_WindowSort));
 }

@@ -27,6 +27,9 @@ public:
     std::deque<std::string> passwords;                   // answers to the password query
     int passwordQueries = 0;
     std::deque<int> mergeAnswers; // answers of the compare dialog; skip when none is left
+    // The compare dialog of this step (1-based) is cancelled by a request to end the program.
+    size_t endAtStep = 0;
+    bool endRequested = false;
     struct Step {
         bool target, source;
         uint32_t mask;
@@ -59,12 +62,17 @@ public:
     }
     int AskMergeStep(const CPBEntry* t, const CPBEntry* s, uint32_t mask) override {
         steps.push_back({t != nullptr, s != nullptr, mask});
+        if (steps.size() == endAtStep) {
+            endRequested = true;
+            return kMergeCancel;
+        }
         if (mergeAnswers.empty())
             return kMergeSkip;
         int a = mergeAnswers.front();
         mergeAnswers.pop_front();
         return a;
     }
+    bool EndRequested() const override { return endRequested; }
     int RunTransfer(CDocument&, bool write) override {
         transfers.push_back(write);
         return transferResult;

@@ -44,15 +44,39 @@ TEST_F(Templates, FilesOpenInTheTemplateOfTheirMagicWhateverTheirName) {
     EXPECT_EQ(lumetra->GetDocumentCount(), 1u);
     auto* other = dynamic_cast<CBriscaDoc*>(manager.OpenDocumentFile(Path("other.lum")));
     ASSERT_NE(other, nullptr);
-    // Merging needs a second document of the same template.
-    EXPECT_FALSE(other->CanMerge());
-    auto* second = static_cast<CBriscaDoc*>(CreateFamilyDocument(brisca));
-    EXPECT_TRUE(other->CanMerge());
-    auto candidates = other->MergeCandidates();
-    ASSERT_EQ(candidates.size(), 1u);
-    EXPECT_EQ(candidates.begin()->second, second);
     ASSERT_TRUE(WriteFile(Path("plain.pbk"), "just text"));
     EXPECT_EQ(manager.OpenDocumentFile(Path("plain.pbk")), nullptr);
+}
+
+// Merging needs a second shown document of the same template. A document made the way an
+// import makes it (CreateFamilyDocument, filled, no window yet) is neither counted nor offered.
+TEST_F(Templates, MergingCountsOnlyShownDocumentsOfTheTemplate) {
+    struct Window : CView {
+        void OnUpdate(CView*, uint32_t, void*) override {}
+    } shownA, shownB, shownLumetra;
+    auto* a = static_cast<CBriscaDoc*>(CreateFamilyDocument(brisca));
+    a->AddView(&shownA);
+    auto* importing = static_cast<CBriscaDoc*>(CreateFamilyDocument(brisca));
+    AddBrisca(*importing, "Imported", "1");
+    CreateFamilyDocument(lumetra)->AddView(&shownLumetra);
+    EXPECT_FALSE(a->CanMerge());
+    EXPECT_TRUE(a->MergeCandidates().empty());
+
+    auto* b = static_cast<CBriscaDoc*>(CreateFamilyDocument(brisca));
+    b->AddView(&shownB);
+    EXPECT_TRUE(a->CanMerge());
+    const auto candidates = a->MergeCandidates();
+    ASSERT_EQ(candidates.size(), 1u);
+    EXPECT_EQ(candidates.begin()->first, b->GetDisplayName());
+    EXPECT_EQ(candidates.begin()->second, b);
+
+    // Once the import's document is shown it counts like any other.
+    Window shownImport;
+    importing->AddView(&shownImport);
+    EXPECT_EQ(a->MergeCandidates().size(), 2u);
+    importing->RemoveView(&shownImport);
+    b->RemoveView(&shownB);
+    EXPECT_FALSE(a->CanMerge());
 }
 
 TEST_F(Templates, UntitledDocumentsAreNumberedPerTemplate) {

@@ -145,6 +145,24 @@ TEST_F(Merge, CancelHandling) {
     ExpectNoMarks();
 }
 
+// A request to end the program during a merge with changes ends it at once: no further step, no
+// question, nothing applied.
+TEST_F(Merge, AnEndRequestStopsTheMergeWithoutApplying) {
+    for (const char* name : {"Anna", "Bert", "Carl", "Dora"}) {
+        AddBrisca(*target, name, "1");
+        AddBrisca(*source, name, "2");
+    }
+    target->SetModifiedFlag(false);
+    ui.mergeAnswers = {kMergeTakeOver};
+    ui.endAtStep = 2;
+    target->Merge(*source);
+    EXPECT_EQ(ui.steps.size(), 2u);
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_EQ(target->GetEntry(0)->GetField(1), "1");
+    EXPECT_FALSE(target->IsModified());
+    ExpectNoMarks();
+}
+
 // An entry taken over from a phonebook of another character set is recoded into the target's:
 // the a umlaut is device code 123 on the type 'C' source and code 5 on the type 'D' target.
 TEST_F(Merge, TakenOverEntriesAreRecodedIntoTheTargetsCharacterSet) {

@@ -360,6 +360,26 @@ TEST(ListRows, ATextWiderThanItsRoomEndsWithThreeDotsAndFits) {
     }
 }
 
+TEST(ListRows, AGuessedLengthGivesTheSameShortening) {
+    // Any guess, right or wrong, ends at the longest beginning that fits; a right one takes two
+    // measurements.
+    const wxString text = "Alphabetical";
+    int measured = 0;
+    auto width = [&](const wxString& s) {
+        ++measured;
+        return FiveEach(s);
+    };
+    for (int room : {0, 14, 15, 16, 30, 44, 45, 59}) {
+        const size_t plain = FittingLength(text, room, FiveEach);
+        EXPECT_EQ(text.Left(plain) + "...", ShortenToFit(text, room, FiveEach)) << room;
+        for (long guess = 0; guess <= 20; ++guess)
+            EXPECT_EQ(FittingLength(text, room, FiveEach, guess), plain) << room << " " << guess;
+        measured = 0;
+        FittingLength(text, room, width, static_cast<long>(plain));
+        EXPECT_LE(measured, 2) << room;
+    }
+}
+
 TEST(ListRows, AnEstimateAddsTheCharactersWidthsMeasuringEachCharacterOnce) {
     CharWidthTable table;
     table.fill(-1);

@@ -96,15 +96,22 @@ protected:
     // A new document of TMPL with entries NAMES (numbers "100", "200", ... in reverse order of
     // the names), shown in its window and saved, so that it is not modified.
     CZorvikDoc* ShowNew(CDocTemplate* tmpl, const std::vector<std::string>& names) {
+        std::vector<std::vector<std::string>> rows;
+        for (size_t i = 0; i < names.size(); ++i)
+            rows.push_back({names[i], std::to_string(100 * (names.size() - i))});
+        return ShowRows(tmpl, rows);
+    }
+    // The same with one entry a row, each row the entry's fields in order.
+    CZorvikDoc* ShowRows(CDocTemplate* tmpl, const std::vector<std::vector<std::string>>& rows) {
         auto* doc = dynamic_cast<CZorvikDoc*>(CreateFamilyDocument(tmpl));
         EXPECT_NE(doc, nullptr);
         if (!doc)
             return nullptr;
-        for (size_t i = 0; i < names.size(); ++i) {
+        for (const auto& row : rows) {
             std::unique_ptr<CPBEntry> e = doc->CreateEntry();
             e->ToPc();
-            e->SetField(0, names[i]);
-            e->SetField(1, std::to_string(100 * (names.size() - i)));
+            for (size_t f = 0; f < row.size(); ++f)
+                e->SetField(static_cast<int>(f), row[f]);
             doc->AddEntry(std::move(e), 1, false);
         }
         EXPECT_TRUE(doc->DoSave(dir + "/" + std::to_string(++saved) + ".pb"));
