@@ -9,6 +9,10 @@
 #include <iconv.h>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace zorvik {
 namespace {
 
@@ -19,17 +23,35 @@ std::string Upper(std::string_view s) {
     return out;
 }
 
+// The index of the first byte from I on, below N, that is not ASCII (N when there is none):
+// sixteen bytes at a time where the processor has SSE2, eight otherwise.
+size_t FirstNonAscii(const unsigned char* p, size_t i, size_t n) {
+#if defined(__SSE2__)
+    while (i + 16 <= n) {
+        const int mask =
+            _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)));
+        if (mask != 0)
+            return i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+        i += 16;
+    }
+#endif
+    uint64_t w;
+    while (i + 8 <= n && (std::memcpy(&w, p + i, 8), (w & 0x8080808080808080ull) == 0))
+        i += 8;
+    while (i < n && p[i] < 0x80)
+        ++i;
+    return i;
+}
+
 // Incremental UTF-8 check across buffer boundaries.
 class CUtf8Check {
 public:
     // False once a byte breaks the form.
     bool Feed(const unsigned char* p, size_t n) {
         for (size_t i = 0; i < n; ++i) {
-            // Runs of ASCII eight bytes at a time.
+            // Runs of ASCII at once.
             if (need_ == 0) {
-                uint64_t w;
-                while (i + 8 <= n && (std::memcpy(&w, p + i, 8), (w & 0x8080808080808080ull) == 0))
-                    i += 8;
+                i = FirstNonAscii(p, i, n);
                 if (i == n)
                     break;
             }
@@ -93,12 +115,7 @@ size_t SequenceLength(const char* p, size_t left) {
 
 // The index of the first byte from I on that is not ASCII (LEN when there is none).
 size_t SkipAscii(const char* p, size_t i, size_t len) {
-    uint64_t w;
-    while (i + 8 <= len && (std::memcpy(&w, p + i, 8), (w & 0x8080808080808080ull) == 0))
-        i += 8;
-    while (i < len && static_cast<unsigned char>(p[i]) < 0x80)
-        ++i;
-    return i;
+    return FirstNonAscii(reinterpret_cast<const unsigned char*>(p), i, len);
 }
 
 const char* IconvName(TextEncoding e) {
