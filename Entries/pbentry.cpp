@@ -112,7 +112,8 @@ std::string CPBEntry::TidyText(std::string_view text) {
 // --- CFieldBlockEntry ---
 
 namespace {
-// The length of the text in a field of WIDTH bytes (fields are short: no library call).
+// The length of the text in a field of WIDTH bytes (fields are short: no library call; a byte
+// at a time also reads well just after the field was written).
 size_t FieldLength(const char* f, size_t width) {
     size_t n = 0;
     while (n < width && f[n] != '\0')
@@ -156,23 +157,68 @@ void CFieldBlockEntry::SetField(int index, std::string_view text) {
     }
 }
 
+uint32_t CFieldBlockEntry::CheckField(int index, std::string_view text,
+                                      const CDeviceCharset* charset) const {
+    const bool fits = text.size() <= MaxChars();
+    if (index == 0)
+        return text.empty() || !fits || (charset && !charset->IsValidName(text)) ? kMsgInvalidName
+                                                                                 : 0;
+    if (!fits || (charset && !charset->IsValidFieldText(text)))
+        return index <= layout_.numberCount ? kMsgInvalidNumber : kMsgInvalidText;
+    return 0;
+}
+
 bool CFieldBlockEntry::Validate(const CDeviceCharset* charset, uint32_t* messageId) const {
     const CDeviceCharset* cs = charset ? charset : GetCharset();
     uint32_t id = 0;
     for (int i = 0; i < layout_.fieldCount && id == 0; ++i) {
         const char* f = const_cast<CFieldBlockEntry*>(this)->FieldPtr(i);
-        const std::string_view text(f, FieldLength(f, layout_.fieldWidth));
-        const bool fits = text.size() <= MaxChars();
-        if (i == 0) {
-            if (text.empty() || !fits || (cs && !cs->IsValidName(text)))
-                id = kMsgInvalidName;
-        } else if (!fits || (cs && !cs->IsValidFieldText(text))) {
-            id = i <= layout_.numberCount ? kMsgInvalidNumber : kMsgInvalidText;
-        }
+        id = CheckField(i, std::string_view(f, FieldLength(f, layout_.fieldWidth)), cs);
     }
     if (messageId)
         *messageId = id;
     return id == 0;
+}
+
+bool CFieldBlockEntry::ValidateToDevice(const CDeviceCharset& charset, uint32_t* messageId,
+                                        CFieldBlockEntry& device) const {
+    if (messageId)
+        *messageId = 0;
+    if (&device == this || device.GetRuntimeClass() != GetRuntimeClass())
+        return false;
+    // The block is made aside (the widest family's), so that a refusal leaves DEVICE as it is;
+    // the bytes beyond the fields are copied as they are.
+    uint8_t block[256];
+    if (layout_.blockSize > sizeof block)
+        return false;
+    std::memcpy(block, GetData(), layout_.blockSize);
+    const size_t width = layout_.fieldWidth;
+    for (int i = 0; i < layout_.fieldCount; ++i) {
+        char* f = reinterpret_cast<char*>(block) + i * width;
+        const size_t n = FieldLength(f, width);
+        // Every character is checked and turned into its device code in the same pass; a
+        // refused one is only noted, the block is not used then.
+        const CCharSet& allowed = i == 0 ? charset.TextChars() : charset.FieldChars();
+        const bool fits = n <= MaxChars() && (i != 0 || (n > 0 && charset.IsNameStart(f[0])));
+        unsigned refused = 0;
+        for (size_t k = 0; fits && k < n; ++k) {
+            const uint8_t c = static_cast<uint8_t>(f[k]);
+            refused |= !allowed.Contains(c);
+            f[k] = static_cast<char>(charset.PcToDevice(c));
+        }
+        if (!fits || refused) {
+            // The message of the first refused field, as Validate gives it.
+            const char* text = reinterpret_cast<const char*>(GetData()) + i * width;
+            if (messageId)
+                *messageId = CheckField(i, std::string_view(text, n), &charset);
+            return false;
+        }
+        std::memset(f + n, 0, width - n);
+    }
+    std::memcpy(device.Block(), block, layout_.blockSize);
+    device.SetCharset(&charset);
+    device.SetConverted(true);
+    return true;
 }
 
 void CFieldBlockEntry::Clear() {

@@ -168,6 +168,12 @@ public:
     std::string GetField(int index) const override;
     void SetField(int index, std::string_view text) override;
     bool Validate(const CDeviceCharset* charset, uint32_t* messageId) const override;
+    // Validate with CHARSET on this entry's PC text and, when it passes, makes DEVICE (an entry
+    // of the same family) the copy that Assign and then ToDevice(CHARSET) would make, in one pass
+    // over the texts. DEVICE is left as it is when the entry is refused, or is of another family
+    // (false, MESSAGEID 0).
+    bool ValidateToDevice(const CDeviceCharset& charset, uint32_t* messageId,
+                          CFieldBlockEntry& device) const;
     const uint8_t* GetData() const override { return const_cast<CFieldBlockEntry*>(this)->Block(); }
     void Clear() override;
     void Tidy() override;
@@ -196,6 +202,9 @@ protected:
     CFieldBlockEntry& operator=(const CFieldBlockEntry&) = default;
 
     virtual uint8_t* Block() = 0;
+    // The refusal of TEXT as field INDEX (Validate's message id), 0 when it may be stored. Only
+    // the width is checked without CHARSET.
+    uint32_t CheckField(int index, std::string_view text, const CDeviceCharset* charset) const;
     // The mask bit of field INDEX: 0x1 the name, 0x100 << n number n, 0x10000 << t text t.
     uint32_t FieldBit(int index) const;
     // The record-to-entry fill shared by both families; CLASSFIELD receives the class name.

@@ -229,6 +229,10 @@ bool CColumnMap::FromHeader(const std::vector<std::string>& titles, int fieldCou
 }
 
 void CColumnMap::Apply(const std::vector<std::string>& fields, CPBEntry& entry) const {
+    Apply(std::vector<std::string_view>(fields.begin(), fields.end()), entry);
+}
+
+void CColumnMap::Apply(const std::vector<std::string_view>& fields, CPBEntry& entry) const {
     const int count = static_cast<int>(fields.size());
     for (size_t f = 0; f < fieldColumns_.size(); ++f) {
         const std::vector<int>& cols = fieldColumns_[f];

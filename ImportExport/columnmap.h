@@ -59,6 +59,7 @@ public:
     // Fills ENTRY's fields from FIELDS: a field from several columns takes their non-empty
     // texts joined by a space; the number fields that no column fills take the non-empty texts
     // of the phone columns in order.
+    void Apply(const std::vector<std::string_view>& fields, CPBEntry& entry) const;
     void Apply(const std::vector<std::string>& fields, CPBEntry& entry) const;
 
     // The number of fields a line should have; 0 when it is not checked.

@@ -324,6 +324,11 @@ uint16_t ImportOutlook(CLumetraDoc& doc,
                         text = Utf8ToCodePage(name, greek);
                     else
                         ContactField(*contact, kContactMapping[f].contactField, text, greek);
+                    if (f == 1 && text.empty()) {
+                        ContactField(*contact, kContactFieldPrimaryPhone, text, greek);
+                        if (text.empty())
+                            ContactField(*contact, kContactFieldOtherPhone, text, greek);
+                    }
                     std::string dialled;
                     if (dial && kContactMapping[f].dialConversion &&
                         ConvertDialNumber(text, settings[0], settings[1], settings[2], settings[3],

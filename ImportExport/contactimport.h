@@ -37,8 +37,14 @@ inline constexpr int kContactFieldCount = 76;
 extern const std::array<ContactFieldRow, kContactFieldCount> kContactFields;
 inline constexpr int kContactFieldBirthday = 58;
 inline constexpr int kContactFieldAnniversary = 62;
+// "Haupttelefon" and "Weiteres Telefon": a number marked preferred without a kind, and one
+// without a kind at all (or of a kind the table has no row for).
+inline constexpr int kContactFieldPrimaryPhone = 47;
+inline constexpr int kContactFieldOtherPhone = 54;
 
-// Entry field I of a Lumetra entry comes from contact field kContactMapping[I].contactField.
+// Entry field I of a Lumetra entry comes from contact field kContactMapping[I].contactField. A
+// contact without a business number gives the first number field (the one the telephone dials
+// first) its primary number, else its other number, so that a number without a kind is not lost.
 struct ContactMappingRow {
     int contactField;
     bool dialConversion;

@@ -9,6 +9,10 @@
 #include <iconv.h>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace zorvik {
 namespace {
 
@@ -19,17 +23,35 @@ std::string Upper(std::string_view s) {
     return out;
 }
 
+// The index of the first byte from I on, below N, that is not ASCII (N when there is none):
+// sixteen bytes at a time where the processor has SSE2, eight otherwise.
+size_t FirstNonAscii(const unsigned char* p, size_t i, size_t n) {
+#if defined(__SSE2__)
+    while (i + 16 <= n) {
+        const int mask =
+            _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)));
+        if (mask != 0)
+            return i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+        i += 16;
+    }
+#endif
+    uint64_t w;
+    while (i + 8 <= n && (std::memcpy(&w, p + i, 8), (w & 0x8080808080808080ull) == 0))
+        i += 8;
+    while (i < n && p[i] < 0x80)
+        ++i;
+    return i;
+}
+
 // Incremental UTF-8 check across buffer boundaries.
 class CUtf8Check {
 public:
     // False once a byte breaks the form.
     bool Feed(const unsigned char* p, size_t n) {
         for (size_t i = 0; i < n; ++i) {
-            // Runs of ASCII eight bytes at a time.
+            // Runs of ASCII at once.
             if (need_ == 0) {
-                uint64_t w;
-                while (i + 8 <= n && (std::memcpy(&w, p + i, 8), (w & 0x8080808080808080ull) == 0))
-                    i += 8;
+                i = FirstNonAscii(p, i, n);
                 if (i == n)
                     break;
             }
@@ -93,12 +115,7 @@ size_t SequenceLength(const char* p, size_t left) {
 
 // The index of the first byte from I on that is not ASCII (LEN when there is none).
 size_t SkipAscii(const char* p, size_t i, size_t len) {
-    uint64_t w;
-    while (i + 8 <= len && (std::memcpy(&w, p + i, 8), (w & 0x8080808080808080ull) == 0))
-        i += 8;
-    while (i < len && static_cast<unsigned char>(p[i]) < 0x80)
-        ++i;
-    return i;
+    return FirstNonAscii(reinterpret_cast<const unsigned char*>(p), i, len);
 }
 
 const char* IconvName(TextEncoding e) {
@@ -211,6 +228,43 @@ std::string Utf16FileToUtf8(CFile& file, uint64_t from, bool bigEndian) {
     return out;
 }
 
+namespace {
+
+// The target byte of each code point below 0x10000 for the code page TARGET, 0 for none: the
+// UTF-8 form of every byte of the target gives its code point.
+std::vector<uint8_t> MakeCodePointTable(TextEncoding target) {
+    std::vector<uint8_t> table(0x10000, 0);
+    std::array<std::string, 256> forms;
+    if (!EncodeEveryByte(IconvName(target), "UTF-8", forms))
+        return table;
+    for (int b = 1; b < 256; ++b) {
+        const std::string& f = forms[b];
+        if (f.empty() || SequenceLength(f.data(), f.size()) != f.size())
+            continue;
+        uint32_t cp = static_cast<unsigned char>(f[0]);
+        if (f.size() > 1) {
+            cp &= 0x7F >> f.size();
+            for (size_t k = 1; k < f.size(); ++k)
+                cp = (cp << 6) | (static_cast<unsigned char>(f[k]) & 0x3F);
+        }
+        if (cp < table.size())
+            table[cp] = static_cast<uint8_t>(b);
+    }
+    return table;
+}
+
+// The table of TARGET, made once for the program run.
+const std::vector<uint8_t>& CodePointTable(TextEncoding target) {
+    if (target == TextEncoding::cp1253) {
+        static const std::vector<uint8_t> greek = MakeCodePointTable(target);
+        return greek;
+    }
+    static const std::vector<uint8_t> latin = MakeCodePointTable(TextEncoding::cp1252);
+    return latin;
+}
+
+} // namespace
+
 CLineDecoder::CLineDecoder(TextEncoding source, bool greek) {
     const TextEncoding target = greek ? TextEncoding::cp1253 : TextEncoding::cp1252;
     if (source == TextEncoding::codePage || source == target)
@@ -218,30 +272,14 @@ CLineDecoder::CLineDecoder(TextEncoding source, bool greek) {
     // UTF-16 files reach the lines as UTF-8.
     if (source == TextEncoding::utf16le || source == TextEncoding::utf16be)
         source = TextEncoding::utf8;
-    std::array<std::string, 256> forms;
     if (source == TextEncoding::utf8) {
         mode_ = Mode::fromUtf8;
-        codePointTable_.assign(0x10000, 0);
-        // The UTF-8 form of every byte of the target gives its code point.
-        if (!EncodeEveryByte(IconvName(target), "UTF-8", forms))
-            return;
-        for (int b = 1; b < 256; ++b) {
-            const std::string& f = forms[b];
-            if (f.empty() || SequenceLength(f.data(), f.size()) != f.size())
-                continue;
-            uint32_t cp = static_cast<unsigned char>(f[0]);
-            if (f.size() > 1) {
-                cp &= 0x7F >> f.size();
-                for (size_t k = 1; k < f.size(); ++k)
-                    cp = (cp << 6) | (static_cast<unsigned char>(f[k]) & 0x3F);
-            }
-            if (cp < codePointTable_.size())
-                codePointTable_[cp] = static_cast<uint8_t>(b);
-        }
+        codePointTable_ = &CodePointTable(target);
         return;
     }
     mode_ = Mode::singleByte;
     byteTable_.fill(kNoPlaceChar);
+    std::array<std::string, 256> forms;
     if (!EncodeEveryByte(IconvName(source), IconvName(target), forms))
         return;
     for (int b = 0; b < 256; ++b)
@@ -277,8 +315,8 @@ void CLineDecoder::Convert(std::string& line) const {
         // Two-byte sequences (every Latin letter) without the general check.
         if (c >= 0xC2 && c <= 0xDF && i + 1 < len &&
             (static_cast<unsigned char>(p[i + 1]) & 0xC0) == 0x80) {
-            const uint8_t b =
-                codePointTable_[((c & 0x1F) << 6) | (static_cast<unsigned char>(p[i + 1]) & 0x3F)];
+            const uint8_t b = (*codePointTable_)[((c & 0x1F) << 6) |
+                                                 (static_cast<unsigned char>(p[i + 1]) & 0x3F)];
             p[out++] = b ? static_cast<char>(b) : kNoPlaceChar;
             i += 2;
             continue;
@@ -292,7 +330,7 @@ void CLineDecoder::Convert(std::string& line) const {
         uint32_t cp = c & (0x7F >> n);
         for (size_t k = 1; k < n; ++k)
             cp = (cp << 6) | (static_cast<unsigned char>(p[i + k]) & 0x3F);
-        const uint8_t b = cp < codePointTable_.size() ? codePointTable_[cp] : 0;
+        const uint8_t b = cp < codePointTable_->size() ? (*codePointTable_)[cp] : 0;
         p[out++] = b ? static_cast<char>(b) : kNoPlaceChar;
         i += n;
     }

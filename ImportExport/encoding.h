@@ -50,7 +50,8 @@ bool IsValidUtf8(std::string_view text);
 std::string Utf16FileToUtf8(CFile& file, uint64_t from, bool bigEndian);
 
 // Converts lines from an encoding into the phonebook's code page. The tables of the conversion
-// are made with iconv once; the lines then go through them.
+// are made with iconv (a UTF-8 source's once for the program run); the lines then go through
+// them.
 class CLineDecoder {
 public:
     // SOURCE is the encoding of the lines (UTF-16 files arrive here as UTF-8); GREEK picks
@@ -68,8 +69,9 @@ private:
     Mode mode_ = Mode::pass;
     // Single-byte source: the target byte of each source byte.
     std::array<char, 256> byteTable_{};
-    // UTF-8 source: the target byte of each code point below 0x10000, 0 for none.
-    std::vector<uint8_t> codePointTable_;
+    // UTF-8 source: the target byte of each code point below 0x10000, 0 for none (one table for
+    // each target, made once for the program run).
+    const std::vector<uint8_t>* codePointTable_ = nullptr;
 };
 
 } // namespace zorvik

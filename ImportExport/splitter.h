@@ -26,7 +26,12 @@ struct SplitResult {
     bool allQuoted = true;
 };
 
-// Splits LINE at SEPARATOR into FIELDS (emptied first).
+// Splits LINE at SEPARATOR into FIELDS (emptied first), which point into LINE, or into SCRATCH
+// for a quoted field with a doubled quote; they hold while both are unchanged.
+SplitResult SplitLine(std::string_view line, char separator, std::vector<std::string_view>& fields,
+                      std::string& scratch);
+
+// Splits LINE at SEPARATOR into FIELDS (emptied first), copies of their texts.
 SplitResult SplitLine(std::string_view line, char separator, std::vector<std::string>& fields);
 
 } // namespace zorvik

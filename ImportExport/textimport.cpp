@@ -70,12 +70,12 @@ private:
     uint16_t Records(CTextSource& reader) {
         BuildColumnMap();
         const ColumnMapMode mode = config_.columnMap.mode;
-        std::vector<std::string> fields;
+        std::vector<std::string_view> fields;
         if (mode == ColumnMapMode::automatic || config_.headerLine) {
             log_.Log(kLogInfo, kMsgReadingTitles, 0, 0);
             const TextRecord r = reader.Read(fields);
             if (r.error == 0) {
-                TitleLine(fields, r.line);
+                TitleLine(std::vector<std::string>(fields.begin(), fields.end()), r.line);
             } else if (r.error != kErrEndOfFile && !LineProblem(r)) {
                 return Finish();
             }
@@ -184,7 +184,7 @@ private:
     }
 
     // One entry from FIELDS: false when no further entry may be added.
-    bool Entry(const std::vector<std::string>& fields, const TextRecord& r) {
+    bool Entry(const std::vector<std::string_view>& fields, const TextRecord& r) {
         const int expected = map_.ExpectedColumns();
         const int count = static_cast<int>(fields.size());
         if (expected && count != expected) {
@@ -209,8 +209,13 @@ private:
                 ConvertNumber(1, r.line);
             }
         }
+        // The entry is checked and put into the phonebook's device codes in one pass, into an
+        // entry of the phonebook that a refused line leaves for the next one.
+        if (!device_)
+            device_ = doc_.CreateEntry();
         uint32_t message = 0;
-        if (!entry_->Validate(&doc_.GetCharset(), &message)) {
+        if (!entry_->ValidateToDevice(doc_.GetCharset(), &message,
+                                      static_cast<CFieldBlockEntry&>(*device_))) {
             log_.Log(kLogWarning, message, r.line, 0);
             marked_ = true;
             return true;
@@ -221,7 +226,7 @@ private:
             marked_ = true;
             return false;
         }
-        doc_.AddCopy(*entry_);
+        doc_.AddEntry(std::move(device_), 0, false);
         return true;
     }
 
@@ -254,7 +259,9 @@ private:
     CImportLog& log_;
     const TextImportOptions& options_;
     const C_IEConfigData& config_;
-    std::unique_ptr<CPBEntry> entry_;
+    std::unique_ptr<CFieldBlockEntry> entry_;
+    // The next entry of the phonebook.
+    std::unique_ptr<CPBEntry> device_;
     // ENTRY_ when the phonebook is a Lumetra one.
     CLumetraEntry* lumetra_ = nullptr;
     int fieldCount_ = 0;

@@ -4,16 +4,17 @@
 
 namespace zorvik {
 
+// The records: each line read, converted and split into views of the line (a field with a
+// doubled quote built once in a scratch buffer), the buffers kept from line to line.
 class CTextSource::CRecords {
 public:
     CRecords(CFile& file, TextEncoding encoding, bool greek, char separator)
         : reader_(file), decoder_(encoding, greek), separator_(separator) {}
 
-    TextRecord Read(std::vector<std::string>& fields) {
+    TextRecord Read(std::vector<std::string_view>& fields) {
         TextRecord r;
-        // The line's buffer is kept from line to line.
-        std::string& line = line_;
-        if (!reader_.ReadLine(line)) {
+        fields.clear();
+        if (!reader_.ReadLine(line_)) {
             // The line that holds the invalid character, or the one that could not be read.
             r.line = lines_ + 1;
             switch (reader_.GetState()) {
@@ -30,14 +31,14 @@ public:
             return r;
         }
         r.line = ++lines_;
-        decoder_.Convert(line);
-        if (line.empty()) {
+        decoder_.Convert(line_);
+        if (line_.empty()) {
             r.error = kErrEmptyLine;
             return r;
         }
-        r.split = SplitLine(line, separator_, fields);
+        r.split = SplitLine(line_, separator_, fields, scratch_);
         if (r.split.count == kSplitUnterminated)
-            Continue(line, fields, r);
+            Continue(fields, r);
         if (r.split.count < 0) {
             r.error = kErrSplit;
             r.position = r.split.position;
@@ -51,16 +52,17 @@ public:
 private:
     // A quoted field open at the line end goes on in the next lines, their line breaks read
     // as spaces. When no later line closes it, those lines are read again as lines of their own.
-    void Continue(std::string joined, std::vector<std::string>& fields, TextRecord& r) {
+    void Continue(std::vector<std::string_view>& fields, TextRecord& r) {
         std::vector<std::string> taken;
         std::string raw;
+        joined_ = line_;
         while (static_cast<int>(taken.size()) < kMaxContinuationLines && reader_.ReadLine(raw)) {
             std::string next = raw;
             decoder_.Convert(next);
             taken.push_back(std::move(raw));
-            joined += ' ';
-            joined += next;
-            SplitResult s = SplitLine(joined, separator_, fields);
+            joined_ += ' ';
+            joined_ += next;
+            SplitResult s = SplitLine(joined_, separator_, fields, scratch_);
             if (s.count == kSplitUnterminated)
                 continue;
             lines_ += static_cast<uint32_t>(taken.size());
@@ -78,6 +80,8 @@ private:
     char separator_;
     uint32_t lines_ = 0;
     std::string line_;
+    std::string scratch_;
+    std::string joined_;
 };
 
 CTextSource::CTextSource(CFile& file, bool encodingGiven, TextEncoding encoding, bool greek,
@@ -102,8 +106,15 @@ CTextSource::CTextSource(CFile& file, bool encodingGiven, TextEncoding encoding,
 
 CTextSource::~CTextSource() = default;
 
-TextRecord CTextSource::Read(std::vector<std::string>& fields) {
+TextRecord CTextSource::Read(std::vector<std::string_view>& fields) {
     return records_->Read(fields);
+}
+
+TextRecord CTextSource::Read(std::vector<std::string>& fields) {
+    std::vector<std::string_view> views;
+    const TextRecord r = records_->Read(views);
+    fields.assign(views.begin(), views.end());
+    return r;
 }
 
 std::string CTextSource::EncodingText() const {

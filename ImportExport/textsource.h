@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zorvik {
@@ -33,7 +34,10 @@ public:
     CTextSource(const CTextSource&) = delete;
     CTextSource& operator=(const CTextSource&) = delete;
 
-    // The next record's fields into FIELDS (emptied on a split error).
+    // The next record's fields into FIELDS (emptied on a split error), views that hold until
+    // the next call.
+    TextRecord Read(std::vector<std::string_view>& fields);
+    // The same with copies of the fields.
     TextRecord Read(std::vector<std::string>& fields);
 
     // The encoding read, as the log names it ("UTF-8 (BOM)", "CP1252", ...).

@@ -3,9 +3,15 @@
 // Python's csv module parsing the same file (csv.reader over the decoded file into a list) in
 // the same run. Each file comes in CP1252 and in UTF-8.
 //
-// Peer timing: each iteration of a Python benchmark starts the interpreter once, which parses the
-// file once untimed, then times a second parse with time.perf_counter and prints it; only that
-// time counts (manual time), the interpreter's start and the first parse are left out.
+// Peer timing: one Python interpreter per file stays up for the whole run; it parses the file
+// once untimed (the codec loaded, the heap grown), then on each request parses it again, timed
+// with time.perf_counter around the open and the parse, and answers that time. Only that time
+// counts (manual time): the interpreter's start and the pipe are left out.
+//
+// The whole import is timed around ImportText alone (manual time): opening the file, finding its
+// encoding, reading, splitting, checking and adding every entry to the phonebook. Making the
+// empty phonebook and destroying the full one are left out, as Python's timing leaves out
+// freeing its list.
 #include "Common/langres.h"
 #include "Common/security.h"
 #include "Common/uiface.h"
@@ -15,19 +21,22 @@
 #include "ImportExport/columnmap.h"
 #include "ImportExport/encoding.h"
 #include "ImportExport/ieconfig.h"
-#include "ImportExport/linereader.h"
-#include "ImportExport/splitter.h"
 #include "ImportExport/textimport.h"
+#include "ImportExport/textsource.h"
 #include "Platform/base/dirs.h"
 
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <sodium.h>
+#include <sys/wait.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <unistd.h>
@@ -88,7 +97,7 @@ const std::string& FileOf(int lines, bool utf8) {
     return path;
 }
 
-// Read, convert, split and check every line as a Brisca entry.
+// Read, convert, split and check every line as a Brisca entry, through the import's text source.
 void BM_TextEngine(benchmark::State& state) {
     const bool utf8 = state.range(1) != 0;
     const std::string& path = FileOf(static_cast<int>(state.range(0)), utf8);
@@ -100,18 +109,16 @@ void BM_TextEngine(benchmark::State& state) {
         CDiskFile file;
         if (!file.Open(path, CDiskFile::modeRead))
             std::abort();
-        const DetectedEncoding enc = DetectEncoding(file);
-        file.Seek(enc.bomLength);
-        CLineReader reader(file);
-        CLineDecoder decoder(enc.encoding, false);
-        std::string line;
-        std::vector<std::string> fields;
+        CTextSource source(file, false, TextEncoding::codePage, false, ',');
+        std::vector<std::string_view> fields;
         CBriscaEntry entry;
         int valid = 0;
-        while (reader.ReadLine(line)) {
-            decoder.Convert(line);
-            if (SplitLine(line, ',', fields).count < 0)
+        for (;;) {
+            const TextRecord r = source.Read(fields);
+            if (r.error == kErrEmptyLine || r.error == kErrSplit)
                 continue;
+            if (r.error != 0)
+                break;
             entry.Clear();
             map.Apply(fields, entry);
             valid += entry.Validate(&charset, nullptr);
@@ -135,7 +142,11 @@ void BM_WholeImport(benchmark::State& state) {
         doc.GetCharset().Init({'D', 2, 0, 0, 0, 0, 0, 0});
         CImportLog log;
         log.SetShown(true, true);
-        if (ImportText(doc, path, log) != kImportClean) {
+        const auto start = std::chrono::steady_clock::now();
+        const uint16_t result = ImportText(doc, path, log);
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        state.SetIterationTime(took.count());
+        if (result != kImportClean) {
             for (const ImportLogLine& l : log.Lines())
                 std::fprintf(stderr, "%s\n", l.text.c_str());
             std::abort();
@@ -145,32 +156,93 @@ void BM_WholeImport(benchmark::State& state) {
     state.SetItemsProcessed(lines);
 }
 
-// The peer: Python's csv module over the same file.
+// The peer: Python's csv module over the same file, one interpreter per file for the whole run.
+class CPythonPeer {
+public:
+    CPythonPeer(const std::string& path, bool utf8) {
+#ifdef ZORVIK_PYTHON
+        // One parse first, untimed: it loads the codec and grows the heap, as the engine's
+        // earlier iterations do for it; each line on standard input then asks for a timed parse.
+        static const char* const kScript =
+            "import csv,sys,time\n"
+            "def parse():\n"
+            " with open(sys.argv[1],encoding=sys.argv[2],newline='') as f: return "
+            "list(csv.reader(f))\n"
+            "rows=parse()\n"
+            "del rows\n"
+            "for _ in sys.stdin:\n"
+            " t=time.perf_counter()\n"
+            " rows=parse()\n"
+            " t=time.perf_counter()-t\n"
+            " print(t, len(rows), flush=True)\n"
+            " del rows\n";
+        int in[2], out[2];
+        // Closed on exec: a later interpreter must not hold this one's standard input open.
+        if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0)
+            std::abort();
+        pid_ = fork();
+        if (pid_ < 0)
+            std::abort();
+        if (pid_ == 0) {
+            dup2(in[0], 0);
+            dup2(out[1], 1);
+            for (int fd : {in[0], in[1], out[0], out[1]})
+                close(fd);
+            execl(ZORVIK_PYTHON, ZORVIK_PYTHON, "-c", kScript, path.c_str(),
+                  utf8 ? "utf-8" : "cp1252", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(in[0]);
+        close(out[1]);
+        toPeer_ = fdopen(in[1], "w");
+        fromPeer_ = fdopen(out[0], "r");
+#else
+        (void)path;
+        (void)utf8;
+#endif
+    }
+    ~CPythonPeer() {
+        if (toPeer_)
+            std::fclose(toPeer_);
+        if (fromPeer_)
+            std::fclose(fromPeer_);
+        if (pid_ > 0)
+            waitpid(pid_, nullptr, 0);
+    }
+    bool Available() const {
+        return toPeer_ && fromPeer_;
+    }
+    // One timed parse: its seconds and the rows it made.
+    bool Parse(double& seconds, long& rows) {
+        return std::fputs("\n", toPeer_) >= 0 && std::fflush(toPeer_) == 0 &&
+               std::fscanf(fromPeer_, "%lf %ld", &seconds, &rows) == 2;
+    }
+
+private:
+    pid_t pid_ = -1;
+    FILE* toPeer_ = nullptr;
+    FILE* fromPeer_ = nullptr;
+};
+
 void BM_PythonCsv(benchmark::State& state) {
 #ifdef ZORVIK_PYTHON
     const bool utf8 = state.range(1) != 0;
     const std::string& path = FileOf(static_cast<int>(state.range(0)), utf8);
-    // One parse first, untimed: it loads the codec and grows the heap, as the engine's earlier
-    // iterations do for it; the second parse is timed.
-    const std::string script =
-        "import csv,sys,time\n"
-        "def parse():\n"
-        " with open(sys.argv[1],encoding=sys.argv[2],newline='') as f: return list(csv.reader(f))\n"
-        "rows=parse()\n"
-        "del rows\n"
-        "t=time.perf_counter()\n"
-        "rows=parse()\n"
-        "print(time.perf_counter()-t, len(rows))\n";
-    const std::string cmd = std::string(ZORVIK_PYTHON) + " -c \"" + script + "\" '" + path + "' " +
-                            (utf8 ? "utf-8" : "cp1252");
+    // Kept for the whole run: interleaved repetitions come back to the same interpreter.
+    static std::map<std::string, std::unique_ptr<CPythonPeer>> peers;
+    auto& peer = peers[path];
+    if (!peer)
+        peer = std::make_unique<CPythonPeer>(path, utf8);
+    if (!peer->Available()) {
+        state.SkipWithError("Python does not answer");
+        return;
+    }
     int64_t lines = 0;
     for (auto _ : state) {
-        FILE* p = popen(cmd.c_str(), "r");
         double seconds = 0;
         long rows = 0;
-        if (!p || std::fscanf(p, "%lf %ld", &seconds, &rows) != 2)
+        if (!peer->Parse(seconds, rows))
             std::abort();
-        pclose(p);
         state.SetIterationTime(seconds);
         lines += rows;
     }
@@ -189,7 +261,7 @@ void Files(benchmark::internal::Benchmark* b, int lines) {
 
 BENCHMARK(BM_TextEngine)->Apply([](auto* b) { Files(b, 100000); });
 BENCHMARK(BM_PythonCsv)->Apply([](auto* b) { Files(b, 100000); }) -> UseManualTime();
-BENCHMARK(BM_WholeImport)->Apply([](auto* b) { Files(b, 2000); });
+BENCHMARK(BM_WholeImport)->Apply([](auto* b) { Files(b, 2000); }) -> UseManualTime();
 BENCHMARK(BM_PythonCsv)->Apply([](auto* b) { Files(b, 2000); }) -> UseManualTime();
 
 } // namespace

@@ -296,6 +296,71 @@ TEST(Entry, ValidateMessageIds) {
     EXPECT_EQ(id, kMsgInvalidText);
 }
 
+// The one-pass check and device copy gives what Validate, Assign and ToDevice give, on both
+// families, with national characters, a refused field of each kind, the byte beyond the fields
+// (the preferred number) and a field without its NUL; a refused entry leaves the copy as it was.
+TEST(Entry, ValidateToDeviceIsValidateAssignAndToDevice) {
+    const CDeviceCharset d = MakeCharset(kDeviceTypeD, 2);
+    const char* const cases[][3] = {
+        {"M\xFCller, J\xFCrgen", "+49 (89) 1234",
+         "Stra\xDF"
+         "e ~5"},
+        {"Anna", "", ""},
+        {"", "1", "t"},
+        {"1Anna", "1", "t"},
+        {"An&na", "1", "t"},
+        {"Anna", "12!", "t"},
+        {"Anna", "12", "t!"},
+    };
+    auto check = [&d](const CFieldBlockEntry& pc, CFieldBlockEntry& fused, CFieldBlockEntry& ref) {
+        const std::vector<uint8_t> before(fused.GetData(), fused.GetData() + fused.GetDataSize());
+        uint32_t refId = 1, fusedId = 2;
+        const bool ok = pc.Validate(&d, &refId);
+        ref.Assign(pc);
+        ref.ToDevice(&d);
+        EXPECT_EQ(pc.ValidateToDevice(d, &fusedId, fused), ok);
+        EXPECT_EQ(fusedId, refId);
+        if (ok) {
+            EXPECT_EQ(std::memcmp(fused.GetData(), ref.GetData(), ref.GetDataSize()), 0);
+            EXPECT_TRUE(fused.IsConverted());
+            EXPECT_EQ(fused.GetCharset(), &d);
+        } else {
+            EXPECT_EQ(std::memcmp(fused.GetData(), before.data(), before.size()), 0);
+        }
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c[0]);
+        CBriscaEntry b;
+        b.SetName(c[0]);
+        b.SetNumber(c[1]);
+        b.SetText(1, c[2]);
+        CBriscaEntry bFused(&d, true), bRef(&d, true);
+        bFused.SetName("old");
+        check(b, bFused, bRef);
+        CLumetraEntry l;
+        l.SetName(c[0]);
+        l.SetNumber(2, c[1]);
+        l.SetText(3, c[2]);
+        l.SetPreferredNumber(2);
+        CLumetraEntry lFused(&d, true), lRef(&d, true);
+        lFused.SetName("old");
+        check(l, lFused, lRef);
+    }
+    // A text field without room for its NUL.
+    uint8_t block[CLumetraEntry::kBlockSize] = {};
+    std::memcpy(block, "Name", 4);
+    std::memset(block + 150, 'a', 25);
+    CLumetraEntry full(block, nullptr);
+    CLumetraEntry fused(&d, true), ref(&d, true);
+    check(full, fused, ref);
+    // Another family is refused without a message.
+    CBriscaEntry b;
+    b.SetName("Anna");
+    uint32_t id = 7;
+    EXPECT_FALSE(b.ValidateToDevice(d, &id, fused));
+    EXPECT_EQ(id, 0u);
+}
+
 // Every field filled to its whole width of characters (24 Lumetra, 22 Brisca) is valid.
 TEST(Entry, FieldsOfTheFullWidthAreValid) {
     const CDeviceCharset d = MakeCharset(kDeviceTypeD, 2);

@@ -127,6 +127,23 @@ TEST_F(ContactImport, OfficeFolderToExactEntries) {
         EXPECT_EQ(l.itemData, 0u);
 }
 
+// A number without a kind (an untyped TEL, TYPE=voice alone, PREF alone) fills the first number
+// field when the contact has no business number, the preferred one first; typed numbers keep
+// their fields, and a further untyped number finds no place.
+TEST_F(ContactImport, NumberWithoutAKindFillsAFreeFirstNumber) {
+    auto doc = New();
+    CRecordingLog log;
+    const std::string root = std::string(ZORVIK_FIXTURE_DIR) + "/contacts-untyped";
+    EXPECT_EQ(RunContactImport(*doc, Folders({"numbers"}, root), log), kImportClean);
+    EXPECT_EQ(Entries(*doc), (std::vector<Fields>{
+                                 {"Anna Only", "+49 89 1000", "", "", "", "", "", ""},
+                                 {"Bert Cell", "089 2000", "0171 2000", "", "", "", "", ""},
+                                 {"Carla Work", "089 3000", "", "089 3002", "", "", "", ""},
+                                 {"Dora Pref", "089 4000", "", "", "", "", "", ""},
+                                 {"Emil Voice", "+49-89-5000", "", "", "", "", "", ""},
+                             }));
+}
+
 TEST_F(ContactImport, NoFolderFails) {
     auto doc = New();
     CRecordingLog log;

@@ -94,6 +94,37 @@ TEST_F(ZorvikContacts, ImportRefusals) {
     EXPECT_TRUE(ReadFile(Path("x.lum")).empty());
 }
 
+// A long run shows how far it has come on a terminal (the tool's standard error on the
+// pseudo-terminal of script), each percentage wiped before the next line; not into a file.
+TEST_F(ZorvikContacts, ProgressOnATerminal) {
+    std::string cards;
+    for (int i = 0; i < 1500; ++i)
+        cards += "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Person " + std::to_string(i) +
+                 "\r\nTEL;TYPE=WORK:+49 89 " + std::to_string(100000 + i) + "\r\nEND:VCARD\r\n";
+    ASSERT_EQ(::system(("mkdir -p '" + Path("big/many") + "'").c_str()), 0);
+    ASSERT_TRUE(WriteFile(Path("big/many/all.vcf"), cards));
+    setenv("ZORVIK_CONTACTS", Path("big").c_str(), 1);
+    ASSERT_TRUE(WriteFile(Path("pw"), "pw1\n"));
+    const std::string tool = std::string("'") + ZORVIK_CLI_PATH +
+                             "' --user anna --password-stdin " +
+                             "import-contacts --keep-warnings '" + Path("big.lum") + "' <'" +
+                             Path("pw") + "' >/dev/null";
+    const std::string cmd =
+        "timeout -k 5 60 script -qec \"" + tool + "\" /dev/null </dev/null >'" + Path("tty") + "'";
+    ASSERT_EQ(::system(cmd.c_str()), 0);
+    const std::string tty = ReadFile(Path("tty"));
+    EXPECT_NE(tty.find("\r  0%\r  1%"), std::string::npos) << tty;
+    EXPECT_NE(tty.find("\r 50%"), std::string::npos) << tty;
+    // The percentage is wiped before the closing line.
+    EXPECT_NE(tty.find("%\r    \rMAPI: The contact import has finished."), std::string::npos)
+        << tty;
+    // Standard error into a file: the lines only.
+    const Result r = As({"import-contacts", "--keep-warnings", Path("file.lum")});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.err.find('%'), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("MAPI: 1500 contacts in 1 folders."), std::string::npos) << r.err;
+}
+
 TEST_F(ZorvikContacts, ExportedVCardsImportAgain) {
     ASSERT_EQ(As({"import-contacts", "--keep-warnings", Path("all.lum")}).code, 0);
     const std::string original = List("all.lum");

@@ -5,8 +5,8 @@
 #include "ImportExport/vcardexport.h"
 #include "tools/zorvik/commands.h"
 #include "tools/zorvik/session.h"
+#include "tools/zorvik/stderrlog.h"
 
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <sys/stat.h>
@@ -71,12 +71,10 @@ int RunImportContacts(CSession& s, const ImportContactsArgs& a) {
     auto* doc = dynamic_cast<CLumetraDoc*>(CreateFamilyDocument(s.lumetra));
     if (!doc)
         return kExitFailure;
-    CImportLog log;
+    // The log as the diagnostic settings say, each line after the source name as it comes.
+    CStderrLog log("MAPI", "MAPI", doc->GetCharset().IsGreek(), kLongContactRun);
     log.Reset("MAPI");
     const uint16_t result = RunContactImport(*doc, chosen, log);
-    // The log as the diagnostic settings say, each line after the source name.
-    for (const ImportLogLine& line : log.Lines())
-        std::fprintf(stderr, "MAPI: %s\n", Escaped(TerminalText().ToTerminal(line.text)).c_str());
     if (result == kImportWarnings && !a.keepWarnings) {
         Error("the import has warnings; nothing was written (--keep-warnings writes the "
               "phonebook all the same)");

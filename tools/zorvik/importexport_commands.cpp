@@ -9,62 +9,13 @@
 #include "Platform/framework/filerules.h"
 #include "tools/zorvik/commands.h"
 #include "tools/zorvik/session.h"
+#include "tools/zorvik/stderrlog.h"
 
-#include <cstdio>
 #include <cstring>
 #include <string>
-#include <unistd.h>
 
 namespace zorvik::cli {
 namespace {
-
-// The import log on standard error: a line with a source line starts with FILE:LINE:, as
-// editors read it; on a terminal the part of the file read so far is shown meanwhile.
-class CStderrLog : public CImportLog {
-public:
-    CStderrLog(std::string file, bool greek)
-        : file_(std::move(file)), greek_(greek), terminal_(isatty(STDERR_FILENO) == 1) {}
-    ~CStderrLog() override { ClearProgress(); }
-
-    void SetRange(uint64_t low, uint64_t high) override {
-        low_ = low;
-        high_ = high;
-    }
-    void SetPos(uint64_t position) override {
-        if (!terminal_ || high_ <= low_ + (1u << 20))
-            return;
-        const int percent = static_cast<int>((position - low_) * 100 / (high_ - low_));
-        if (percent == percent_)
-            return;
-        percent_ = percent;
-        std::fprintf(stderr, "\r%3d%%", percent);
-        std::fflush(stderr);
-    }
-
-protected:
-    void OnLine(const ImportLogLine& line) override {
-        ClearProgress();
-        const std::string text = Escaped(TerminalText().ToTerminal(line.text, greek_));
-        if (line.line)
-            std::fprintf(stderr, "%s:%u: %s\n", Escaped(file_).c_str(), line.line, text.c_str());
-        else
-            std::fprintf(stderr, "%s\n", text.c_str());
-    }
-
-private:
-    void ClearProgress() {
-        if (percent_ < 0)
-            return;
-        std::fputs("\r    \r", stderr);
-        percent_ = -1;
-    }
-
-    std::string file_;
-    bool greek_;
-    bool terminal_;
-    uint64_t low_ = 0, high_ = 0;
-    int percent_ = -1;
-};
 
 struct ImportTextArgs {
     std::string family, in, out;
@@ -102,7 +53,7 @@ int RunImportText(CSession& s, const ImportTextArgs& a) {
             s.ui.ReportFileFailure(FileFailure::open, a.in, input.LastError());
         return kExitFailure;
     }
-    CStderrLog log(a.in, doc->GetCharset().IsGreek());
+    CStderrLog log(a.in, "", doc->GetCharset().IsGreek(), kLongTextRun);
     log.Reset(a.in);
     TextImportOptions options;
     options.encodingGiven = a.encodingGiven;
