@@ -76,6 +76,12 @@ void FakePortState::Vanish() {
     UpdateObjectsLocked();
 }
 
+void FakePortState::FailLineSwitches(uint32_t code, size_t after) {
+    std::lock_guard lock(mutex_);
+    lineSwitchError_ = code;
+    lineSwitchesToPass_ = after;
+}
+
 std::vector<std::vector<uint8_t>> FakePortState::WriteCalls() const {
     std::lock_guard lock(mutex_);
     return writes_;
@@ -246,8 +252,8 @@ public:
         s_->errors_ = 0;
         return true;
     }
-    bool SetDtr(bool on) override { return Line('D', on); }
-    bool SetRts(bool on) override { return Line('R', on); }
+    bool SetDtr(bool on) override { return Switch('D', on); }
+    bool SetRts(bool on) override { return Switch('R', on); }
     bool SetBreak(bool on) override { return Line('B', on); }
     bool ResumeOutput() override { return Check(); }
     bool Purge(bool transmit, bool receive) override {
@@ -306,6 +312,20 @@ private:
     bool Check() {
         std::lock_guard lock(s_->mutex_);
         return Usable();
+    }
+    // A DTR or RTS switch: fails with the state's error when one is set.
+    bool Switch(char line, bool on) {
+        {
+            std::lock_guard lock(s_->mutex_);
+            if (Usable() && s_->lineSwitchError_ != 0) {
+                if (s_->lineSwitchesToPass_ == 0) {
+                    zk::SetLastError(s_->lineSwitchError_);
+                    return false;
+                }
+                --s_->lineSwitchesToPass_;
+            }
+        }
+        return Line(line, on);
     }
     bool Line(char line, bool on) {
         std::lock_guard lock(s_->mutex_);
