@@ -4,10 +4,7 @@
 // the read goes through.
 #include "Comm/briscaframe.h"
 #include "DocVwIF/briscadoc.h"
-#include "qelsrcom/qelsrcom_testhook.h"
-
-#include "tests/Comm/commfixture.h"
-#include "tests/support/fakeserialport.h"
+#include "tests/Comm/fakeportfixture.h"
 
 #include <atomic>
 
@@ -40,33 +37,14 @@ const SwitchCase kSwitchCases[] = {
     {"Fails", zk::kErrorAccessDenied, 2},
 };
 
-class WakeUpTest : public CommTest, public ::testing::WithParamInterface<SwitchCase> {
+class WakeUpTest : public FakePortTest, public ::testing::WithParamInterface<SwitchCase> {
 protected:
     void SetUp() override {
-        CommTest::SetUp();
+        FakePortTest::SetUp();
         SetUserInterface(&boxUi);
-        QelSerialCommHookSetPortOpener(OpenFakePort);
-        RegisterFakePort("\\\\.\\FAKE1", port);
-    }
-    void TearDown() override {
-        QelSerialCommHookSetPortOpener(nullptr);
-        ClearFakePorts();
-        CommTest::TearDown();
-    }
-    // Waits until the program has written BYTES after what it wrote before (at most 5 s).
-    bool Wrote(const Bytes& bytes) {
-        written_ += bytes.size();
-        if (!port->WaitForWritten(written_, 5000))
-            return false;
-        const Bytes all = port->Written();
-        return all.size() == written_ && Bytes(all.end() - long(bytes.size()), all.end()) == bytes;
     }
 
-    std::shared_ptr<FakePortState> port = std::make_shared<FakePortState>();
     CBoxCountingUi boxUi;
-
-private:
-    size_t written_ = 0;
 };
 
 TEST_P(WakeUpTest, AFailedDtrSwitchIsReportedOnlyWhenThePortHasModemControl) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <thread>
 
 namespace zorvik::test {
 
@@ -74,6 +75,11 @@ void FakePortState::Vanish() {
     std::lock_guard lock(mutex_);
     vanished_ = true;
     UpdateObjectsLocked();
+}
+
+void FakePortState::DelayReads(uint32_t ms) {
+    std::lock_guard lock(mutex_);
+    readDelayMs_ = ms;
 }
 
 void FakePortState::FailLineSwitches(uint32_t code, size_t after) {
@@ -176,13 +182,20 @@ public:
     bool HasModemLines() const override { return true; }
 
     long Read(void* buffer, size_t size) override {
-        std::lock_guard lock(s_->mutex_);
-        if (!Usable())
-            return -1;
-        size_t n = std::min(size, s_->rx_.size());
-        std::copy_n(s_->rx_.begin(), n, static_cast<uint8_t*>(buffer));
-        s_->rx_.erase(s_->rx_.begin(), s_->rx_.begin() + static_cast<long>(n));
-        s_->UpdateObjectsLocked();
+        size_t n = 0;
+        uint32_t delayMs = 0;
+        {
+            std::lock_guard lock(s_->mutex_);
+            if (!Usable())
+                return -1;
+            n = std::min(size, s_->rx_.size());
+            std::copy_n(s_->rx_.begin(), n, static_cast<uint8_t*>(buffer));
+            s_->rx_.erase(s_->rx_.begin(), s_->rx_.begin() + static_cast<long>(n));
+            s_->UpdateObjectsLocked();
+            delayMs = n > 0 ? s_->readDelayMs_ : 0;
+        }
+        if (delayMs > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
         return static_cast<long>(n);
     }
     long Write(const void* data, size_t size) override {
