@@ -3,12 +3,14 @@
 // the transmit encoder and receive decoder the serial port library runs.
 //
 // The decoder keeps its place in the byte stream by the length bytes alone, so it also watches
-// the time between bytes: a frame is sent at line rate, and a byte that comes more than
-// kLumetraFrameGapMs after the one before it cannot belong to the same frame. Such a byte drops
-// the frame read so far and is taken as a new length byte; after a purge has cut a frame, the
-// next frame after a quiet line is therefore read from its start. A length byte above 32
-// announces more than the decode buffer holds: that frame is dropped, its announced bytes are
-// skipped, and it is never delivered.
+// the time between bytes: a frame is sent at line rate, and after a purge has cut a frame the
+// next frame after a quiet line (more than kFrameGapMs between two bytes) must be read from its
+// start. The times are those at which the serial thread hands the bytes over, though, not of
+// their arrival, and a thread that runs late makes a quiet line inside a whole frame. So the
+// frame read so far is kept: when it ends as a frame the telephone sends (a control frame, the
+// 3-byte NAK, a valid data frame) it is delivered; otherwise it is dropped and read again from
+// the byte after the quiet line. A length byte above 32 announces more than the decode buffer
+// holds: that frame is dropped, its announced bytes are skipped, and it is never delivered.
 #pragma once
 
 #include "Comm/framecheck.h"
@@ -70,6 +72,8 @@ std::string_view FrameText(const uint8_t* f);
 struct DecoderState {
     enum class Step { disabled, length, byte1, rest, skip } step = Step::disabled;
     uint16_t remaining = 0;
+    // Where a quiet line came inside the frame being read (its position in the block), 0: none.
+    uint16_t gapAt = 0;
     int64_t lastByteMs = 0;
     // The clock of the gap rule (milliseconds); null: the monotonic clock.
     int64_t (*clock)() = nullptr;

@@ -47,6 +47,9 @@ struct Library {
     uint32_t recordCount = 0;
     int32_t lastLateness = 0;
     uint32_t lastWait = kNoLimit;
+    // The tick the timer thread sleeps until, when it sleeps with a limit.
+    bool sleepBounded = false;
+    uint32_t sleepUntil = 0;
 
 #ifdef QELTIMER_TEST_HOOKS
     // State of the test hooks.
@@ -196,6 +199,8 @@ uint32_t TimerThreadBody(void*) {
                      [&lib](QelTimerRecord* t, int32_t lateness) { Fire(lib, t, lateness); });
             wait = WaitUntilHead(lib.list, now);
             lib.lastWait = wait;
+            lib.sleepBounded = wait != kNoLimit;
+            lib.sleepUntil = now + wait;
             CountPass(lib);
         }
         if (lib.waiter.Wait(lib.quit, lib.wake, now, wait, SystemTick()) == WaitResult::Quit) {
@@ -256,6 +261,16 @@ __attribute__((constructor)) void LoadLibrary() {
     lib.initialised.store(true);
 }
 
+// Under the lock: whether the timer thread must be woken for the head of the list. It need not be
+// when it sleeps until the head's due tick or an earlier one: it then serves the head in time, or
+// looks again, finds nothing due and sleeps on. So a stop, and a start behind the tick the thread
+// sleeps until (a protocol time-out restarted after every answer), wake nobody.
+bool HeadNeedsWake(const Library& lib) {
+    const QelTimerRecord* head = lib.list.head;
+    return head != nullptr &&
+           (!lib.sleepBounded || static_cast<int32_t>(head->delta - lib.sleepUntil) < 0);
+}
+
 // Called after the lock is released when the earliest due tick has changed.
 void WakeTimerThreadIf(bool headChanged) {
     if (headChanged) {
@@ -296,23 +311,22 @@ int StartTimer(QelTimerHandle t, uint32_t milliseconds, bool replace, QelTimerAp
             Unlink(lib.list, t);
         }
         Insert(lib.list, t, due, now);
-        headChanged = !(Head(lib.list) == before);
+        headChanged = !(Head(lib.list) == before) && HeadNeedsWake(lib);
     }
     WakeTimerThreadIf(headChanged);
     return 1;
 }
 
-// Takes T out of the list if it runs and withdraws its signal (under the lock). True when T was
-// the head.
-bool StopLocked(Library& lib, QelTimerRecord* t) {
-    const bool wasHead = lib.list.head == t;
+// Takes T out of the list if it runs and withdraws its signal (under the lock). The timer thread
+// is not woken: removing a timer makes nothing due earlier, and the thread's pass at the tick it
+// sleeps until finds nothing to do and sleeps on.
+void StopLocked(Library& lib, QelTimerRecord* t) {
     if (t->running) {
         Unlink(lib.list, t);
     }
     if (!IsApc(t)) {
         zk::ResetEvent(t->event.get());
     }
-    return wasHead;
 }
 
 } // namespace
@@ -384,16 +398,14 @@ int QelTimerDestroy(QelTimerHandle timer) {
     if (!IsTimer(timer)) {
         return Fail(QELTIMER_E_HANDLE);
     }
-    bool wasHead = false;
     {
         LockGuard guard;
         if (timer->running) {
-            wasHead = StopLocked(lib, timer);
+            StopLocked(lib, timer);
         }
         --lib.recordCount;
         timer->tag = 0;
     }
-    WakeTimerThreadIf(wasHead);
     delete timer; // closes its event
     return 1;
 }
@@ -412,15 +424,13 @@ int QelTimerStop(QelTimerHandle timer) {
     if (!IsTimer(timer)) {
         return Fail(QELTIMER_E_HANDLE);
     }
-    bool wasHead = false;
     {
         LockGuard guard;
         if (!timer->running) {
             return Fail(QELTIMER_E_NOT_RUNNING);
         }
-        wasHead = StopLocked(lib, timer);
+        StopLocked(lib, timer);
     }
-    WakeTimerThreadIf(wasHead);
     return 1;
 }
 
@@ -434,7 +444,6 @@ int QelTimerStopMultiple(const QelTimerHandle* timers, uint32_t count) {
     if (!lib.initialised.load()) {
         return Fail(QELTIMER_E_NOT_INIT);
     }
-    bool headRemoved = false;
     {
         LockGuard guard;
         bool anyRunning = false;
@@ -445,10 +454,9 @@ int QelTimerStopMultiple(const QelTimerHandle* timers, uint32_t count) {
             return Fail(QELTIMER_E_NOT_RUNNING);
         }
         for (uint32_t i = 0; i < count; ++i) {
-            headRemoved = StopLocked(lib, timers[i]) || headRemoved;
+            StopLocked(lib, timers[i]);
         }
     }
-    WakeTimerThreadIf(headRemoved);
     return 1;
 }
 

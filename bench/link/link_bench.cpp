@@ -8,6 +8,9 @@
 //   960 bytes a second, the time the telephone stays silent before its first answered frame
 //   (its ready frames come a second apart), the telephone's own reply times and the protocol's
 //   quiet pause before the first record;
+// - the floor of that turnaround: the same measure of a bare responder (poll, read, write) in
+//   place of the program, which tells how much of the figure the pseudo-terminals and the
+//   simulator's own time stamps take;
 // - eight writes at once, each into its own simulator, against one write.
 // Without --full the phonebooks are small and the simulator unpaced (a smoke run); with --full
 // they are 320 (Lumetra) and 2000 (Brisca) entries at 9600 baud.
@@ -24,6 +27,14 @@
 
 #include <benchmark/benchmark.h>
 #include <sodium.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -149,6 +160,60 @@ void BM_BriscaRead(benchmark::State& state) {
     Turnarounds(state, all);
 }
 BENCHMARK(BM_BriscaRead)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+
+// The floor of the turnaround as the simulator measures it: the same pseudo-terminals and time
+// stamps, with a bare responder in place of the program (one thread: poll, read, and an ACK
+// written for every complete Lumetra frame), while the simulator sends a Lumetra phonebook.
+void BareResponder(const std::string& port) {
+    const int fd = open(port.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    termios t{};
+    if (fd < 0 || tcgetattr(fd, &t) != 0)
+        std::abort();
+    cfmakeraw(&t);
+    tcsetattr(fd, TCSANOW, &t);
+    const uint8_t ack[3] = {2, 2, 6};
+    uint8_t buf[256];
+    int need = -1, have = 0;
+    for (;;) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 3000) <= 0)
+            break;
+        const ssize_t n = read(fd, buf, sizeof buf);
+        if (n <= 0)
+            break;
+        for (ssize_t i = 0; i < n; ++i) {
+            if (need < 0) {
+                need = buf[i] == 0 ? -1 : buf[i];
+                have = 0;
+            } else if (++have == need) {
+                need = -1;
+                if (write(fd, ack, sizeof ack) != ssize_t(sizeof ack))
+                    std::abort();
+            }
+        }
+    }
+    close(fd);
+}
+
+void BM_TurnaroundFloor(benchmark::State& state) {
+    const std::string book = g_dir + "/lumetra.txt";
+    {
+        std::ofstream out(book);
+        for (int i = 0; i < g_lumetraEntries; ++i)
+            out << "Name number " << i << "\t030" << Digits(i, 8) << "\n";
+    }
+    std::vector<double> all;
+    for (auto _ : state) {
+        CSim sim({"lumetra", "--send", book}, g_baud, g_dir);
+        const double start = NowS();
+        BareResponder(sim.port);
+        state.SetIterationTime(NowS() - start);
+        const SimStats s = sim.Finish();
+        all.insert(all.end(), s.turnaroundsUs.begin(), s.turnaroundsUs.end());
+    }
+    Turnarounds(state, all);
+}
+BENCHMARK(BM_TurnaroundFloor)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 
 // Eight writes at once, each into its own simulator, and one write alone in the same run.
 void BM_EightWritesAgainstOne(benchmark::State& state) {

@@ -11,17 +11,15 @@
 #include "Platform/base/dirs.h"
 
 #include "tests/DocVwIF/docfixture.h"
+#include "tests/support/phonesim.h"
 #include "tests/support/testenv.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
@@ -30,8 +28,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-extern char** environ;
 
 namespace zorvik::test {
 
@@ -59,84 +55,9 @@ struct RecordingView : CTransferView {
 };
 
 // The telephone simulator on its own pseudo-terminal.
-class Phonesim {
+class Phonesim : public PhonesimProcess {
 public:
-    ~Phonesim() { Kill(); }
-
-    // Starts phonesim with ARGS and reads the port path it prints (at most 5 s).
-    bool Start(const std::vector<std::string>& args) {
-        const std::string dir = MakeTempDir("sim");
-        err_ = dir + "/err";
-        int out[2];
-        if (pipe(out) != 0)
-            return false;
-        posix_spawn_file_actions_t fa;
-        posix_spawn_file_actions_init(&fa);
-        posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_adddup2(&fa, out[1], 1);
-        posix_spawn_file_actions_addopen(&fa, 2, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_addclose(&fa, out[0]);
-        std::vector<std::string> all{PHONESIM_PATH};
-        all.insert(all.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (auto& a : all)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        const int rc = posix_spawn(&pid_, PHONESIM_PATH, &fa, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&fa);
-        close(out[1]);
-        if (rc != 0) {
-            pid_ = -1;
-            close(out[0]);
-            return false;
-        }
-        std::string line;
-        const int64_t end = NowMs() + 5000;
-        char c = 0;
-        while (line.find('\n') == std::string::npos && NowMs() < end) {
-            pollfd p{out[0], POLLIN, 0};
-            if (poll(&p, 1, 100) > 0) {
-                if (read(out[0], &c, 1) != 1)
-                    break;
-                line += c;
-            }
-        }
-        close(out[0]);
-        if (line.empty() || line.back() != '\n')
-            return false;
-        path = line.substr(0, line.size() - 1);
-        return true;
-    }
-
-    // Waits up to MS for the simulator to end: its exit status, -1 when it did not (then it is
-    // killed).
-    int Exit(int ms = 10000) {
-        const int64_t end = NowMs() + ms;
-        while (pid_ > 0 && NowMs() < end) {
-            int status = 0;
-            if (waitpid(pid_, &status, WNOHANG) == pid_) {
-                pid_ = -1;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-            }
-            usleep(10000);
-        }
-        Kill();
-        return -1;
-    }
-    void Kill() {
-        if (pid_ > 0) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-            pid_ = -1;
-        }
-    }
-    std::string Log() const { return ReadFile(err_); }
-
-    std::string path;
-
-private:
-    pid_t pid_ = -1;
-    std::string err_;
+    int Exit(int ms = 10000) { return PhonesimProcess::Exit(ms); }
 };
 
 // A bare pseudo-terminal: the channel opens its slave, the test plays the telephone on the

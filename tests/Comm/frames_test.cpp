@@ -128,31 +128,75 @@ int64_t FakeClock() {
     return g_fakeNow;
 }
 
+// Feeds LINE to the Lumetra decoder one byte a call, as the serial library does: one decode
+// buffer and its decoded length across the calls; the delivered frames.
+struct LumetraLine {
+    lumetra::DecoderState s;
+    std::vector<uint8_t> block = std::vector<uint8_t>(33);
+    uint16_t length = 0;
+    LumetraLine() {
+        uint16_t consumed = 0, err = 0;
+        Call(QELSRCOM_DEC_CHANGED, nullptr, &consumed, &err);
+    }
+    uint32_t Call(uint16_t command, const uint8_t* b, uint16_t* consumed, uint16_t* err) {
+        const uintptr_t p = reinterpret_cast<uintptr_t>(&s);
+        uint16_t newLength = length;
+        const uint32_t r =
+            lumetra::Decoder(command, b ? 1 : 0, b, consumed, block.data(), length, 33, &newLength,
+                             err, uint32_t(p), uint32_t(uint64_t(p) >> 32));
+        length = newLength;
+        return r;
+    }
+    std::vector<Bytes> Feed(const Bytes& line) {
+        std::vector<Bytes> got;
+        for (uint8_t b : line) {
+            uint16_t consumed = 0, err = 0;
+            if (Call(0, &b, &consumed, &err) == 1) {
+                got.push_back(Of(block.data(), length));
+                length = 0;
+            }
+        }
+        return got;
+    }
+};
+
 TEST(LumetraFrame, AQuietLineBeforeAByteStartsANewFrame) {
     // A purge cut a ready frame: its last byte arrives alone, and the next ready frame follows
     // after a quiet line. Without the gap rule the stray byte would take the next frame apart.
-    lumetra::DecoderState s;
-    s.clock = &FakeClock;
     g_fakeNow = 1000;
-    EXPECT_TRUE(Decode(&lumetra::Decoder, s, Bytes{0x01}, 33).empty());
+    LumetraLine line;
+    line.s.clock = &FakeClock;
+    EXPECT_TRUE(line.Feed(Bytes{0x01}).empty());
     g_fakeNow += lumetra::kFrameGapMs + 1;
     const Bytes ready{2, 0x30, 0x01};
-    std::vector<uint8_t> block(33);
-    uint16_t consumed = 0, length = 0, err = 0;
-    std::vector<Bytes> got;
-    const uintptr_t p = reinterpret_cast<uintptr_t>(&s);
-    uint16_t len = 0;
-    for (uint8_t b : ready) {
-        consumed = 0;
-        length = len;
-        if (lumetra::Decoder(0, 1, &b, &consumed, block.data(), len, 33, &length, &err, uint32_t(p),
-                             uint32_t(uint64_t(p) >> 32)) == 1) {
-            got.push_back(Of(block.data(), length));
-            length = 0;
+    EXPECT_EQ(line.Feed(ready), std::vector<Bytes>{ready});
+}
+
+TEST(LumetraFrame, AFrameHandedOverLateIsKeptWhole) {
+    // The serial thread runs late inside a frame: the times of the hand-over show a quiet line
+    // that the line never had. A frame of the telephone is kept whole, and the next one is read
+    // from its start; a frame that does not end as one of the telephone's is read again from the
+    // byte after the quiet line.
+    const Bytes ack{2, 0x30, 0x06};
+    const lumetra::Frame data = lumetra::DataFrame('1', "abc");
+    const Bytes abc(data.begin(), data.begin() + 11);
+    g_fakeNow = 1000;
+    LumetraLine line;
+    line.s.clock = &FakeClock;
+    for (const Bytes& frame : {ack, abc}) {
+        for (size_t late = 1; late < frame.size(); ++late) {
+            EXPECT_TRUE(line.Feed(Bytes(frame.begin(), frame.begin() + long(late))).empty());
+            g_fakeNow += 100;
+            EXPECT_EQ(line.Feed(Bytes(frame.begin() + long(late), frame.end())),
+                      std::vector<Bytes>{frame})
+                << "late after byte " << late;
+            EXPECT_EQ(line.Feed(ack), std::vector<Bytes>{ack});
         }
-        len = length;
     }
-    EXPECT_EQ(got, std::vector<Bytes>{ready});
+    // A stray length byte, a quiet line, then a NAK: {3, 2, 0x15} read from its start.
+    EXPECT_TRUE(line.Feed(Bytes{0x03}).empty());
+    g_fakeNow += 100;
+    EXPECT_EQ(line.Feed(Bytes{3, 2, 0x15, 9}), std::vector<Bytes>{Bytes({3, 2, 0x15, 9})});
 }
 
 TEST(LumetraFrame, DisabledUntilTheLibraryReportsTheParameters) {

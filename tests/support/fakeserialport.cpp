@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <thread>
 
 namespace zorvik::test {
 
@@ -74,6 +75,17 @@ void FakePortState::Vanish() {
     std::lock_guard lock(mutex_);
     vanished_ = true;
     UpdateObjectsLocked();
+}
+
+void FakePortState::DelayReads(uint32_t ms) {
+    std::lock_guard lock(mutex_);
+    readDelayMs_ = ms;
+}
+
+void FakePortState::FailLineSwitches(uint32_t code, size_t after) {
+    std::lock_guard lock(mutex_);
+    lineSwitchError_ = code;
+    lineSwitchesToPass_ = after;
 }
 
 std::vector<std::vector<uint8_t>> FakePortState::WriteCalls() const {
@@ -170,13 +182,20 @@ public:
     bool HasModemLines() const override { return true; }
 
     long Read(void* buffer, size_t size) override {
-        std::lock_guard lock(s_->mutex_);
-        if (!Usable())
-            return -1;
-        size_t n = std::min(size, s_->rx_.size());
-        std::copy_n(s_->rx_.begin(), n, static_cast<uint8_t*>(buffer));
-        s_->rx_.erase(s_->rx_.begin(), s_->rx_.begin() + static_cast<long>(n));
-        s_->UpdateObjectsLocked();
+        size_t n = 0;
+        uint32_t delayMs = 0;
+        {
+            std::lock_guard lock(s_->mutex_);
+            if (!Usable())
+                return -1;
+            n = std::min(size, s_->rx_.size());
+            std::copy_n(s_->rx_.begin(), n, static_cast<uint8_t*>(buffer));
+            s_->rx_.erase(s_->rx_.begin(), s_->rx_.begin() + static_cast<long>(n));
+            s_->UpdateObjectsLocked();
+            delayMs = n > 0 ? s_->readDelayMs_ : 0;
+        }
+        if (delayMs > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
         return static_cast<long>(n);
     }
     long Write(const void* data, size_t size) override {
@@ -246,8 +265,8 @@ public:
         s_->errors_ = 0;
         return true;
     }
-    bool SetDtr(bool on) override { return Line('D', on); }
-    bool SetRts(bool on) override { return Line('R', on); }
+    bool SetDtr(bool on) override { return Switch('D', on); }
+    bool SetRts(bool on) override { return Switch('R', on); }
     bool SetBreak(bool on) override { return Line('B', on); }
     bool ResumeOutput() override { return Check(); }
     bool Purge(bool transmit, bool receive) override {
@@ -306,6 +325,20 @@ private:
     bool Check() {
         std::lock_guard lock(s_->mutex_);
         return Usable();
+    }
+    // A DTR or RTS switch: fails with the state's error when one is set.
+    bool Switch(char line, bool on) {
+        {
+            std::lock_guard lock(s_->mutex_);
+            if (Usable() && s_->lineSwitchError_ != 0) {
+                if (s_->lineSwitchesToPass_ == 0) {
+                    zk::SetLastError(s_->lineSwitchError_);
+                    return false;
+                }
+                --s_->lineSwitchesToPass_;
+            }
+        }
+        return Line(line, on);
     }
     bool Line(char line, bool on) {
         std::lock_guard lock(s_->mutex_);

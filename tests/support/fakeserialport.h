@@ -5,8 +5,8 @@
 // what happened after the object is gone. The state records every write call (size and bytes)
 // and every DTR / RTS / break change with its time, lets the test feed received bytes, set the
 // modem inputs, raise line events and line errors, limit how many bytes a write takes, hold the
-// transmitter, and make the port vanish. Its readiness and line-event objects are kernel-layer
-// events kept in step with the state.
+// transmitter, delay the reads, make the DTR and RTS switches fail, and make the port vanish. Its
+// readiness and line-event objects are kernel-layer events kept in step with the state.
 #pragma once
 
 #include "Platform/kernel/handle.h"
@@ -47,8 +47,14 @@ public:
     void SetWriteLimit(size_t limit);
     // While held, the transmitter never counts as empty.
     void HoldTransmitter(bool hold);
+    // Each read that takes bytes hands them over MS milliseconds later, as a reading thread that
+    // runs late (0: at once).
+    void DelayReads(uint32_t ms);
     // The port vanishes: every later call fails with kErrorInvalidHandle.
     void Vanish();
+    // The DTR and RTS switches after the next AFTER fail with CODE (kErrorNotSupported: a
+    // driver without modem control); 0: they work again.
+    void FailLineSwitches(uint32_t code, size_t after = 0);
 
     // The bytes each write call took, and the number each asked to write.
     std::vector<std::vector<uint8_t>> WriteCalls() const;
@@ -85,7 +91,10 @@ private:
     bool txEmptyArmed_ = false;
     bool holdTransmitter_ = false;
     size_t writeLimit_ = SIZE_MAX;
+    uint32_t readDelayMs_ = 0;
     bool vanished_ = false;
+    uint32_t lineSwitchError_ = 0;
+    size_t lineSwitchesToPass_ = 0;
     bool opened_ = false;
     bool closed_ = false;
     uint32_t purges_ = 0;

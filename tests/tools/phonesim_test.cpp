@@ -6,26 +6,22 @@
 #include "DocVwIF/docusers.h"
 
 #include "tests/DocVwIF/docfixture.h"
+#include "tests/support/phonesim.h"
 #include "tests/support/testenv.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <string>
 #include <vector>
-
-extern char** environ;
 
 namespace zorvik::test {
 namespace {
@@ -85,56 +81,18 @@ const Bytes kIdentAck = B({0x10, 2, 2, 2, 1, 6});
 class Sim {
 public:
     ~Sim() {
-        if (pid_ > 0) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
+        child_.Kill();
         if (fd_ >= 0)
             close(fd_);
     }
 
     // Starts phonesim with ARGS (standard input: INPUT) and opens the port it prints.
     bool Start(const std::vector<std::string>& args, const std::string& input = "") {
-        dir_ = MakeTempDir("sim");
-        const std::string in = dir_ + "/in";
-        err_ = dir_ + "/err";
+        const std::string in = MakeTempDir("sim") + "/in";
         WriteFile(in, input);
-        int out[2];
-        if (pipe(out) != 0)
+        if (!child_.Start(args, in))
             return false;
-        posix_spawn_file_actions_t fa;
-        posix_spawn_file_actions_init(&fa);
-        posix_spawn_file_actions_addopen(&fa, 0, in.c_str(), O_RDONLY, 0);
-        posix_spawn_file_actions_adddup2(&fa, out[1], 1);
-        posix_spawn_file_actions_addopen(&fa, 2, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_addclose(&fa, out[0]);
-        std::vector<std::string> all{PHONESIM_PATH};
-        all.insert(all.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (auto& a : all)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        const int rc = posix_spawn(&pid_, PHONESIM_PATH, &fa, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&fa);
-        close(out[1]);
-        if (rc != 0) {
-            close(out[0]);
-            return false;
-        }
-        std::string line;
-        const int64_t end = Now() + 5000;
-        char c = 0;
-        while (line.find('\n') == std::string::npos && Now() < end) {
-            pollfd p{out[0], POLLIN, 0};
-            if (poll(&p, 1, 100) > 0 && read(out[0], &c, 1) == 1)
-                line += c;
-            else if (p.revents & POLLHUP)
-                break;
-        }
-        close(out[0]);
-        if (line.empty() || line.back() != '\n')
-            return false;
-        path = line.substr(0, line.size() - 1);
+        path = child_.path;
         fd_ = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
         termios t{};
         if (fd_ < 0 || tcgetattr(fd_, &t) != 0)
@@ -209,31 +167,16 @@ public:
     }
 
     // Waits up to MS for the simulator to end; its exit status, or -1 (then it is killed).
-    int Exit(int ms = 5000) {
-        const int64_t end = Now() + ms;
-        int status = 0;
-        while (Now() < end) {
-            if (waitpid(pid_, &status, WNOHANG) == pid_) {
-                pid_ = -1;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-            }
-            usleep(10000);
-        }
-        kill(pid_, SIGKILL);
-        waitpid(pid_, nullptr, 0);
-        pid_ = -1;
-        return -1;
-    }
-    void Terminate() { kill(pid_, SIGTERM); }
+    int Exit(int ms = 5000) { return child_.Exit(ms); }
+    void Terminate() { child_.Terminate(); }
     // The last line on standard error.
     std::string LastLine() const {
-        std::string e = ReadFile(err_);
+        std::string e = child_.Log();
         while (!e.empty() && e.back() == '\n')
             e.pop_back();
         return e.substr(e.rfind('\n') == std::string::npos ? 0 : e.rfind('\n') + 1);
     }
-    std::string Errors() const { return ReadFile(err_); }
-    const std::string& Dir() const { return dir_; }
+    std::string Errors() const { return child_.Log(); }
 
     std::string path;
 
@@ -254,11 +197,10 @@ private:
         return true;
     }
 
-    pid_t pid_ = -1;
+    PhonesimProcess child_;
     int fd_ = -1;
     bool hup_ = false;
     Bytes pending_;
-    std::string dir_, err_;
 };
 
 class PhonesimTest : public ::testing::Test {
