@@ -118,7 +118,7 @@ TEST_F(ContactImport, OfficeFolderToExactEntries) {
                                      kMsgContactNoName, kMsgContactsFinished}));
     const auto& lines = log.Lines();
     EXPECT_EQ(lines[0].text, "Summary: Contact import started.");
-    EXPECT_EQ(lines[1].text, "9 contacts in 1 folders.");
+    EXPECT_EQ(lines[1].text, "Items found: 9, folders: 1.");
     EXPECT_EQ(lines[2].text, "Reading folder \"office\".");
     EXPECT_EQ(lines[3].type, kLogWarning);
     EXPECT_EQ(lines[3].text, "Warning: The contact in \"" + kTree +
@@ -162,7 +162,7 @@ TEST_F(ContactImport, HiddenWarningsStillMakeTheResult) {
     EXPECT_EQ(log.Ids(),
               (std::vector<uint32_t>{kMsgContactsCounted, kMsgContactsFolder, kMsgContactsFolder,
                                      kMsgContactsFolder, kMsgContactsFinished}));
-    EXPECT_EQ(log.Lines()[0].text, "11 contacts in 3 folders.");
+    EXPECT_EQ(log.Lines()[0].text, "Items found: 11, folders: 3.");
     const std::vector<Fields> entries = Entries(*doc);
     ASSERT_EQ(entries.size(), 8u);
     EXPECT_EQ(entries[6][0], "Paula");

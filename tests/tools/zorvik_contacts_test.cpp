@@ -53,7 +53,7 @@ TEST_F(ZorvikContacts, ImportOfNamedFolders) {
     // The office folder has a contact without any name: a warning.
     Result r = As({"import-contacts", "--folder", "office", Path("office.lum")});
     EXPECT_EQ(r.code, 1);
-    EXPECT_NE(r.err.find("MAPI: 9 contacts in 1 folders."), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("MAPI: Items found: 9, folders: 1."), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("--keep-warnings"), std::string::npos) << r.err;
     EXPECT_TRUE(ReadFile(Path("office.lum")).empty());
     r = As({"import-contacts", "--folder", "office", "--keep-warnings", Path("office.lum")});
@@ -71,7 +71,7 @@ TEST_F(ZorvikContacts, ImportOfNamedFolders) {
     r = As({"import-contacts", "--folder", "private", "--folder", "office/archive", "--folder",
             "private", Path("two.lum")});
     EXPECT_EQ(r.code, 0) << r.err;
-    EXPECT_NE(r.err.find("MAPI: 2 contacts in 2 folders."), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("MAPI: Items found: 2, folders: 2."), std::string::npos) << r.err;
     EXPECT_EQ(List("two.lum"),
               "Alt Eintrag\t1\t\t\t\t\t\t\nPaula\t\t\t+49 (89) 9999-123\t\t\t\t\n");
 }
@@ -122,7 +122,7 @@ TEST_F(ZorvikContacts, ProgressOnATerminal) {
     const Result r = As({"import-contacts", "--keep-warnings", Path("file.lum")});
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.err.find('%'), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("MAPI: 1500 contacts in 1 folders."), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("MAPI: Items found: 1500, folders: 1."), std::string::npos) << r.err;
 }
 
 TEST_F(ZorvikContacts, ExportedVCardsImportAgain) {
