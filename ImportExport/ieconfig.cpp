@@ -423,14 +423,17 @@ void C_IEConfigSet::GetFileTitles(std::vector<std::string>& titles) const {
 }
 
 uint16_t C_IEConfigSet::FileTitleToField(const std::string& fileTitle, uint16_t& field) {
-    for (const auto& [internal, file] : current_->titleMap)
-        if (file == fileTitle) {
-            if (current_->entryFields.LookupIndex(internal, field))
-                return kIEOk;
-            break;
-        }
+    if (zorvik::FileTitleToField(*current_, fileTitle, field))
+        return kIEOk;
     lastError_ = kErrUnknownTitle;
     return kIEFailed;
+}
+
+bool FileTitleToField(const C_IEConfigData& record, const std::string& fileTitle, uint16_t& field) {
+    for (const auto& [internal, file] : record.titleMap)
+        if (file == fileTitle)
+            return record.entryFields.LookupIndex(internal, field);
+    return false;
 }
 
 } // namespace zorvik

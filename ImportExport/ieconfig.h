@@ -160,4 +160,8 @@ C_IEConfigSet& IEConfigSet();
 // The separator character of a separator index (',' for an unknown one).
 char SeparatorCharOf(int32_t index);
 
+// The entry field (FIELD) that the file column title FILETITLE of RECORD fills; false when its
+// title map names no such field.
+bool FileTitleToField(const C_IEConfigData& record, const std::string& fileTitle, uint16_t& field);
+
 } // namespace zorvik

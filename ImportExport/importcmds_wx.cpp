@@ -76,6 +76,9 @@ void CImportCommands::ImportText() {
     TextImportOptions options;
     options.encodingGiven = choice.encodingGiven;
     options.encoding = choice.encoding;
+    // The run reads its own copy of the configuration chosen now: the main thread may change
+    // the process's set (a text export's dialog) while the worker reads.
+    options.config = std::make_shared<const C_IEConfigData>(IEConfigSet().Current());
     Start(tmpl, choice.path, [path = choice.path, options](CZorvikDoc& doc, CImportLog& log) {
         return zorvik::ImportText(doc, path, log, options);
     });

@@ -42,8 +42,9 @@ std::string FormattedColumn(uint32_t id, int column, const std::string& title,
 
 class CImportRun {
 public:
-    CImportRun(CZorvikDoc& doc, CImportLog& log, const TextImportOptions& options)
-        : doc_(doc), log_(log), options_(options), config_(IEConfigSet().Current()) {
+    CImportRun(CZorvikDoc& doc, CImportLog& log, const TextImportOptions& options,
+               const C_IEConfigData& config)
+        : doc_(doc), log_(log), options_(options), config_(config) {
         if (doc.IsLumetra()) {
             auto lumetra = std::make_unique<CLumetraEntry>();
             lumetra_ = lumetra.get();
@@ -53,7 +54,7 @@ public:
         }
         fieldCount_ = doc.IsLumetra() ? CLumetraEntry::kFieldCount : CBriscaEntry::kFieldCount;
         numberCount_ = doc.IsLumetra() ? 3 : 1;
-        IEConfigSet().GetFileTitles(fileTitles_);
+        config_.fileColumns.GetTitles(fileTitles_);
     }
 
     uint16_t Run(CFile& file) {
@@ -106,7 +107,7 @@ private:
     }
 
     // The column map of this file when there is no title line to learn it from.
-    void BuildColumnMap() { map_ = ConfiguredColumnMap(fieldCount_); }
+    void BuildColumnMap() { map_ = ConfiguredColumnMap(config_, fieldCount_); }
 
     void TitleLine(const std::vector<std::string>& titles, uint32_t line) {
         const ColumnMapMode mode = config_.columnMap.mode;
@@ -139,7 +140,7 @@ private:
 
     void LogAssignment(const std::vector<std::string>& titles) {
         const int columns = static_cast<int>(titles.size());
-        const std::vector<std::string> into = ColumnTargets(map_, columns, fieldCount_);
+        const std::vector<std::string> into = ColumnTargets(config_, map_, columns, fieldCount_);
         for (int c = 0; c < columns; ++c) {
             const std::string title = "\"" + titles[c] + "\"";
             if (into[c].empty())
@@ -277,16 +278,19 @@ private:
 } // namespace
 
 CColumnMap ConfiguredColumnMap(int fieldCount) {
-    const C_IEConfigData& config = IEConfigSet().Current();
+    return ConfiguredColumnMap(IEConfigSet().Current(), fieldCount);
+}
+
+CColumnMap ConfiguredColumnMap(const C_IEConfigData& config, int fieldCount) {
     if (config.columnMap.mode == ColumnMapMode::positions)
         return CColumnMap::FromPositions(config.columnMap.positions, fieldCount);
     // Each configured column p goes into the entry field its title names.
     std::vector<std::string> fileTitles;
-    IEConfigSet().GetFileTitles(fileTitles);
+    config.fileColumns.GetTitles(fileTitles);
     std::vector<int> positions(fieldCount, -1);
     for (size_t p = 0; p < fileTitles.size(); ++p) {
         uint16_t f = 0;
-        if (IEConfigSet().FileTitleToField(fileTitles[p], f) == kIEOk && f < fieldCount)
+        if (FileTitleToField(config, fileTitles[p], f) && f < fieldCount)
             positions[f] = static_cast<int>(p);
     }
     CColumnMap map = CColumnMap::FromPositions(positions, fieldCount);
@@ -295,7 +299,12 @@ CColumnMap ConfiguredColumnMap(int fieldCount) {
 }
 
 std::vector<std::string> ColumnTargets(const CColumnMap& map, int columns, int fieldCount) {
-    const auto& titles = IEConfigSet().Current().titleMap;
+    return ColumnTargets(IEConfigSet().Current(), map, columns, fieldCount);
+}
+
+std::vector<std::string> ColumnTargets(const C_IEConfigData& config, const CColumnMap& map,
+                                       int columns, int fieldCount) {
+    const auto& titles = config.titleMap;
     auto fieldTitle = [&titles](int f) {
         return f < static_cast<int>(titles.size()) ? titles[f].first : std::to_string(f + 1);
     };
@@ -337,20 +346,22 @@ DialConversion DialConversionFromSettings() {
 
 uint16_t RunTextImport(CZorvikDoc& doc, CFile& file, CImportLog& log,
                        const TextImportOptions& options) {
-    if (!IEConfigSet().HasCurrent())
+    if (!options.config && !IEConfigSet().HasCurrent())
         IEConfigSet().LoadFrom(std::string());
     TextImportOptions o = options;
     if (!o.dial)
         o.dial = DialConversionFromSettings();
-    CImportRun run(doc, log, o);
+    CImportRun run(doc, log, o, o.config ? *o.config : IEConfigSet().Current());
     return run.Run(file);
 }
 
 uint16_t ImportText(CZorvikDoc& doc, const std::string& path, CImportLog& log,
                     const TextImportOptions& options) {
-    if (!IEConfigSet().HasCurrent())
-        IEConfigSet().LoadFrom(std::string());
-    IEConfigSet().Select(ConfigKeyOf(doc));
+    if (!options.config) {
+        if (!IEConfigSet().HasCurrent())
+            IEConfigSet().LoadFrom(std::string());
+        IEConfigSet().Select(ConfigKeyOf(doc));
+    }
     CDiskFile file;
     if (!file.Open(path, CDiskFile::modeRead)) {
         const int err = file.LastError();

@@ -10,12 +10,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace zorvik {
 
 class CZorvikDoc;
+struct C_IEConfigData;
 
 // Error codes of the line channel.
 inline constexpr uint32_t kErrEndOfFile = 0x80300004;
@@ -62,6 +64,9 @@ struct TextImportOptions {
     // The conversion of imported numbers; when none is given, the settings decide
     // (DialConversionFromSettings).
     DialConversion dial;
+    // The configuration record of the run, taken when the run was chosen: the run reads it
+    // alone and leaves the process's set alone. None: the set's current record.
+    std::shared_ptr<const C_IEConfigData> config;
 };
 
 // ConvertDialNumber with the six dial-conversion settings as they are now, when the setting
@@ -73,8 +78,8 @@ DialConversion DialConversionFromSettings();
 uint16_t RunTextImport(CZorvikDoc& doc, CFile& file, CImportLog& log,
                        const TextImportOptions& options = {});
 
-// Selects DOC's configuration (Brisca 0, Lumetra 1), opens PATH and runs the import; a file that
-// cannot be opened is an error line and 0xFFFF.
+// Selects DOC's configuration (Brisca 0, Lumetra 1; not when OPTIONS give one), opens PATH and
+// runs the import; a file that cannot be opened is an error line and 0xFFFF.
 uint16_t ImportText(CZorvikDoc& doc, const std::string& path, CImportLog& log,
                     const TextImportOptions& options = {});
 
@@ -82,10 +87,13 @@ uint16_t ImportText(CZorvikDoc& doc, const std::string& path, CImportLog& log,
 // may replace it): the positions of the configuration, or each configured column into the field
 // its title names, with the configured number of columns expected.
 CColumnMap ConfiguredColumnMap(int fieldCount);
+CColumnMap ConfiguredColumnMap(const C_IEConfigData& config, int fieldCount);
 // Per file column (COLUMNS of them), the title of the entry field MAP fills from it; the number
 // fields that phone columns fill are named together ("Number 1/Number 2"); empty for a column
 // that is not imported.
 std::vector<std::string> ColumnTargets(const CColumnMap& map, int columns, int fieldCount);
+std::vector<std::string> ColumnTargets(const C_IEConfigData& config, const CColumnMap& map,
+                                       int columns, int fieldCount);
 
 // The configuration key of DOC's family.
 uint16_t ConfigKeyOf(const CZorvikDoc& doc);

@@ -12,6 +12,7 @@
 #include <wx/choice.h>
 #include <wx/listctrl.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -62,8 +63,13 @@ protected:
     }
     // The text import of PATH through the command and its file dialog, until it has settled.
     void ImportThroughCommand(const std::string& path) {
+        ImportThroughCommandThen(path, [] {});
+    }
+    // The same, with MEANWHILE run on the main thread right after the run has started.
+    void ImportThroughCommandThen(const std::string& path, const std::function<void()>& meanwhile) {
         script.On<CTextFileDlg>(ChooseFile(path));
         Command(ID_IMPORT_TEXT);
+        meanwhile();
         EXPECT_TRUE(PumpEventsUntil([this] { return Settled(); }, 20000));
     }
     void Press(int id) {
@@ -230,6 +236,21 @@ TEST_F(ImportWindows, ACancelledImportOffersOnlyCloseWhichDiscardsThePhonebook) 
     Press(IDC_IMPORT_CLOSE);
     EXPECT_EQ(Brisca()->GetDocumentCount(), 0u);
     EXPECT_FALSE(LogShown());
+}
+
+TEST_F(ImportWindows, TheRunReadsTheConfigurationAsItWasWhenItWasStarted) {
+    // While the run reads, the main thread changes the configuration set, as a text export's
+    // dialog does: another family's record selected, and a first line that is a title line. The
+    // run goes on with the record it was started with and leaves the set as the main thread has
+    // it.
+    ImportThroughCommandThen(File("book.txt", "Anna,0301,,,\nBert,0402,,,\n"), [] {
+        IEConfigSet().SetHeader(1, 0);
+        IEConfigSet().Select(kConfigLumetra);
+    });
+    EXPECT_EQ(IEConfigSet().CurrentKey(), kConfigLumetra);
+    ASSERT_EQ(Brisca()->GetDocumentCount(), 1u);
+    auto* doc = dynamic_cast<CZorvikDoc*>(Brisca()->GetDocument(0));
+    EXPECT_EQ(Names(*doc), (std::vector<std::string>{"Anna", "Bert"}));
 }
 
 TEST_F(ImportWindows, ADoubleClickOnALineWithALineNumberOpensTheSourceThere) {
