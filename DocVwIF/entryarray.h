@@ -26,6 +26,11 @@ public:
         std::swap(items_[static_cast<size_t>(i)], items_[static_cast<size_t>(j)]);
     }
     void DeleteAll() { items_.clear(); }
+    // Room for COUNT entries in all, so that adding up to that many moves no slot.
+    void Reserve(int count) {
+        if (count > 0)
+            items_.reserve(static_cast<size_t>(count));
+    }
 
     // Quicksort of the range [FIRST, LAST] with CMP(a, b) (<0, 0, >0) in the given direction.
     // The order of entries that compare equal is not kept. An empty or one-element range (as

@@ -38,7 +38,7 @@ std::unique_ptr<CPBEntry> CEntryClass::CreateObject(std::string_view name) {
 }
 
 CPBEntry::CPBEntry(const CDeviceCharset* charset, bool converted)
-    : converted_(converted), charset_(charset) {}
+    : charset_(charset), converted_(converted) {}
 
 CPBEntry::~CPBEntry() = default;
 
@@ -123,17 +123,17 @@ size_t FieldLength(const char* f, size_t width) {
 } // namespace
 
 std::string CFieldBlockEntry::GetStored(int index) const {
-    if (index < 0 || index >= layout_.fieldCount)
+    if (index < 0 || index >= layout_->fieldCount)
         return {};
     const char* f = const_cast<CFieldBlockEntry*>(this)->FieldPtr(index);
-    return std::string(f, FieldLength(f, layout_.fieldWidth));
+    return std::string(f, FieldLength(f, layout_->fieldWidth));
 }
 
 void CFieldBlockEntry::SetStored(int index, std::string_view text) {
-    if (index < 0 || index >= layout_.fieldCount)
+    if (index < 0 || index >= layout_->fieldCount)
         return;
     char* f = FieldPtr(index);
-    std::memset(f, 0, layout_.fieldWidth);
+    std::memset(f, 0, layout_->fieldWidth);
     text = text.substr(0, std::min(text.find('\0'), text.size()));
     std::memcpy(f, text.data(), std::min(text.size(), MaxChars()));
 }
@@ -146,11 +146,11 @@ std::string CFieldBlockEntry::GetField(int index) const {
 }
 
 void CFieldBlockEntry::SetField(int index, std::string_view text) {
-    if (index < 0 || index >= layout_.fieldCount)
+    if (index < 0 || index >= layout_->fieldCount)
         return;
     if (IsConverted() && GetCharset()) {
         char* f = FieldPtr(index);
-        std::memset(f, 0, layout_.fieldWidth);
+        std::memset(f, 0, layout_->fieldWidth);
         GetCharset()->ConvertInto(text, f, MaxChars(), &CDeviceCharset::PcToDevice);
     } else {
         SetStored(index, text);
@@ -164,16 +164,16 @@ uint32_t CFieldBlockEntry::CheckField(int index, std::string_view text,
         return text.empty() || !fits || (charset && !charset->IsValidName(text)) ? kMsgInvalidName
                                                                                  : 0;
     if (!fits || (charset && !charset->IsValidFieldText(text)))
-        return index <= layout_.numberCount ? kMsgInvalidNumber : kMsgInvalidText;
+        return index <= layout_->numberCount ? kMsgInvalidNumber : kMsgInvalidText;
     return 0;
 }
 
 bool CFieldBlockEntry::Validate(const CDeviceCharset* charset, uint32_t* messageId) const {
     const CDeviceCharset* cs = charset ? charset : GetCharset();
     uint32_t id = 0;
-    for (int i = 0; i < layout_.fieldCount && id == 0; ++i) {
+    for (int i = 0; i < layout_->fieldCount && id == 0; ++i) {
         const char* f = const_cast<CFieldBlockEntry*>(this)->FieldPtr(i);
-        id = CheckField(i, std::string_view(f, FieldLength(f, layout_.fieldWidth)), cs);
+        id = CheckField(i, std::string_view(f, FieldLength(f, layout_->fieldWidth)), cs);
     }
     if (messageId)
         *messageId = id;
@@ -189,44 +189,46 @@ bool CFieldBlockEntry::ValidateToDevice(const CDeviceCharset& charset, uint32_t*
     // The block is made aside (the widest family's), so that a refusal leaves DEVICE as it is;
     // the bytes beyond the fields are copied as they are.
     uint8_t block[256];
-    if (layout_.blockSize > sizeof block)
+    if (layout_->blockSize > sizeof block)
         return false;
-    std::memcpy(block, GetData(), layout_.blockSize);
-    const size_t width = layout_.fieldWidth;
-    for (int i = 0; i < layout_.fieldCount; ++i) {
+    std::memcpy(block, GetData(), layout_->blockSize);
+    const size_t width = layout_->fieldWidth;
+    for (int i = 0; i < layout_->fieldCount; ++i) {
         char* f = reinterpret_cast<char*>(block) + i * width;
-        const size_t n = FieldLength(f, width);
-        // Every character is checked and turned into its device code in the same pass; a
-        // refused one is only noted, the block is not used then.
+        const char* text = reinterpret_cast<const char*>(GetData()) + i * width;
+        // Every character is measured, checked and turned into its device code in the same
+        // pass; a refused one is only noted, the block is not used then.
         const CCharSet& allowed = i == 0 ? charset.TextChars() : charset.FieldChars();
-        const bool fits = n <= MaxChars() && (i != 0 || (n > 0 && charset.IsNameStart(f[0])));
         unsigned refused = 0;
-        for (size_t k = 0; fits && k < n; ++k) {
-            const uint8_t c = static_cast<uint8_t>(f[k]);
+        size_t n = 0;
+        for (; n < width; ++n) {
+            const uint8_t c = static_cast<uint8_t>(text[n]);
+            if (c == 0)
+                break;
             refused |= !allowed.Contains(c);
-            f[k] = static_cast<char>(charset.PcToDevice(c));
+            f[n] = static_cast<char>(charset.PcToDevice(c));
         }
+        const bool fits = n <= MaxChars() && (i != 0 || (n > 0 && charset.IsNameStart(text[0])));
         if (!fits || refused) {
             // The message of the first refused field, as Validate gives it.
-            const char* text = reinterpret_cast<const char*>(GetData()) + i * width;
             if (messageId)
                 *messageId = CheckField(i, std::string_view(text, n), &charset);
             return false;
         }
         std::memset(f + n, 0, width - n);
     }
-    std::memcpy(device.Block(), block, layout_.blockSize);
+    std::memcpy(device.Block(), block, layout_->blockSize);
     device.SetCharset(&charset);
     device.SetConverted(true);
     return true;
 }
 
 void CFieldBlockEntry::Clear() {
-    std::memset(Block(), 0, layout_.blockSize);
+    std::memset(Block(), 0, layout_->blockSize);
 }
 
 void CFieldBlockEntry::Tidy() {
-    for (int i = 0; i < layout_.fieldCount; ++i)
+    for (int i = 0; i < layout_->fieldCount; ++i)
         SetStored(i, TidyText(GetStored(i)));
 }
 
@@ -234,12 +236,12 @@ void CFieldBlockEntry::Assign(const CPBEntry& other) {
     if (&other == this || other.GetRuntimeClass() != GetRuntimeClass())
         return;
     CopyState(other);
-    std::memcpy(Block(), other.GetData(), layout_.blockSize);
+    std::memcpy(Block(), other.GetData(), layout_->blockSize);
 }
 
 std::string CFieldBlockEntry::FormatLine(char separator) const {
     std::string line;
-    for (int i = 0; i < layout_.fieldCount; ++i) {
+    for (int i = 0; i < layout_->fieldCount; ++i) {
         if (i > 0)
             line.push_back(separator);
         line += QuoteField(GetField(i), separator);
@@ -250,10 +252,10 @@ std::string CFieldBlockEntry::FormatLine(char separator) const {
 void CFieldBlockEntry::Recode(const CDeviceCharset* from, const CDeviceCharset* to) {
     if (!from || !to)
         return;
-    for (int i = 0; i < layout_.fieldCount; ++i) {
+    for (int i = 0; i < layout_->fieldCount; ++i) {
         const std::string text = GetStored(i);
         char* f = FieldPtr(i);
-        std::memset(f, 0, layout_.fieldWidth);
+        std::memset(f, 0, layout_->fieldWidth);
         to->RecodeInto(*from, text, f, MaxChars());
     }
 }
@@ -263,9 +265,9 @@ void CFieldBlockEntry::ForEachField(const CDeviceCharset& charset, FieldConversi
     // the conversion writes over the field.
     char local[64];
     std::string wide;
-    for (int i = 0; i < layout_.fieldCount; ++i) {
+    for (int i = 0; i < layout_->fieldCount; ++i) {
         char* f = FieldPtr(i);
-        const size_t n = FieldLength(f, layout_.fieldWidth);
+        const size_t n = FieldLength(f, layout_->fieldWidth);
         const char* text = local;
         if (n <= sizeof local) {
             std::memcpy(local, f, n);
@@ -273,7 +275,7 @@ void CFieldBlockEntry::ForEachField(const CDeviceCharset& charset, FieldConversi
             wide.assign(f, n);
             text = wide.data();
         }
-        std::memset(f, 0, layout_.fieldWidth);
+        std::memset(f, 0, layout_->fieldWidth);
         conversion(charset, std::string_view(text, n), f, MaxChars());
     }
 }
@@ -285,23 +287,23 @@ int CFieldBlockEntry::CompareForSort(const CPBEntry& other) const {
 
 void CFieldBlockEntry::StoreData(std::vector<uint8_t>& out) const {
     const size_t at = out.size();
-    out.resize(at + layout_.blockSize);
-    ScrambleBytes(out.data() + at, GetData(), layout_.blockSize);
+    out.resize(at + layout_->blockSize);
+    ScrambleBytes(out.data() + at, GetData(), layout_->blockSize);
 }
 
 bool CFieldBlockEntry::LoadData(const uint8_t* data, size_t size) {
-    if (!data || size < layout_.blockSize)
+    if (!data || size < layout_->blockSize)
         return false;
-    UnscrambleBytes(Block(), data, layout_.blockSize);
+    UnscrambleBytes(Block(), data, layout_->blockSize);
     return true;
 }
 
 uint32_t CFieldBlockEntry::FieldBit(int index) const {
     if (index == 0)
         return 0x1;
-    if (index <= layout_.numberCount)
+    if (index <= layout_->numberCount)
         return 0x100u << (index - 1);
-    return 0x10000u << (index - 1 - layout_.numberCount);
+    return 0x10000u << (index - 1 - layout_->numberCount);
 }
 
 bool CFieldBlockEntry::FillFromRecord(const COlderRecord& record, const COlderClassTable* classes,
@@ -328,7 +330,7 @@ bool CFieldBlockEntry::FillFromRecord(const COlderRecord& record, const COlderCl
 }
 
 void CFieldBlockEntry::TakeDeviceBlock(const uint8_t* block, const CDeviceCharset* charset) {
-    std::memcpy(Block(), block, layout_.blockSize);
+    std::memcpy(Block(), block, layout_->blockSize);
     SetCharset(charset);
     SetConverted(true);
     ClearMarks();

@@ -147,8 +147,9 @@ private:
     // Converts every field with CHARSET (when there is one); TODEVICE binds the entry to it.
     void ConvertForm(const CDeviceCharset* charset, FieldConversion conversion, bool toDevice);
 
-    bool converted_;
+    // The flags side by side: the entry of a full phonebook stays small.
     const CDeviceCharset* charset_;
+    bool converted_;
     bool markTake_ = false;
     bool markReplace_ = false;
     bool markMatched_ = false;
@@ -185,10 +186,10 @@ public:
     int CompareForSort(const CPBEntry& other) const override;
     void StoreData(std::vector<uint8_t>& out) const override;
     bool LoadData(const uint8_t* data, size_t size) override;
-    size_t GetDataSize() const override { return layout_.blockSize; }
+    size_t GetDataSize() const override { return layout_->blockSize; }
 
     // The most characters a field holds (its width less one).
-    size_t MaxChars() const { return layout_.fieldWidth - 1; }
+    size_t MaxChars() const { return layout_->fieldWidth - 1; }
     // The text stored in field INDEX as it is (device codes or PC text), at most the field's
     // width; empty for an unknown index.
     std::string GetStored(int index) const;
@@ -196,8 +197,9 @@ public:
     void SetStored(int index, std::string_view text);
 
 protected:
+    // LAYOUT is the family's own, which outlives every entry.
     CFieldBlockEntry(const CDeviceCharset* charset, bool converted, const Layout& layout)
-        : CPBEntry(charset, converted), layout_(layout) {}
+        : CPBEntry(charset, converted), layout_(&layout) {}
     CFieldBlockEntry(const CFieldBlockEntry&) = default;
     CFieldBlockEntry& operator=(const CFieldBlockEntry&) = default;
 
@@ -215,10 +217,10 @@ protected:
 
 private:
     char* FieldPtr(int index) {
-        return reinterpret_cast<char*>(Block()) + index * layout_.fieldWidth;
+        return reinterpret_cast<char*>(Block()) + index * layout_->fieldWidth;
     }
 
-    Layout layout_;
+    const Layout* layout_;
 };
 
 } // namespace zorvik

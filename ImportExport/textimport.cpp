@@ -2,6 +2,7 @@
 
 #include "Common/langres.h"
 #include "Common/settings.h"
+#include "DocVwIF/briscadoc.h"
 #include "DocVwIF/lumetradoc.h"
 #include "DocVwIF/zorvkdoc.h"
 #include "Entries/briscaentry.h"
@@ -64,6 +65,8 @@ public:
         log_.LogText(kLogInfo, Formatted(kMsgEncoding, source.EncodingText()), 0, 0);
         length_ = source.Length();
         log_.SetRange(0, length_);
+        // The phonebook can grow to the telephone's capacity at most: its slots are made once.
+        doc_.Entries().Reserve(doc_.IsLumetra() ? kLumetraCapacity : kBriscaLimit);
         return Records(source);
     }
 
