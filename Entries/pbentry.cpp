@@ -182,6 +182,26 @@ bool CFieldBlockEntry::Validate(const CDeviceCharset* charset, uint32_t* message
 
 bool CFieldBlockEntry::ValidateToDevice(const CDeviceCharset& charset, uint32_t* messageId,
                                         CFieldBlockEntry& device) const {
+    // The fields as they are stored, each up to its NUL or its whole width.
+    std::string_view texts[kMaxBlockFields];
+    const int count = std::min(layout_->fieldCount, kMaxBlockFields);
+    const char* data = reinterpret_cast<const char*>(GetData());
+    for (int i = 0; i < count; ++i) {
+        const char* f = data + i * layout_->fieldWidth;
+        texts[i] = std::string_view(f, FieldLength(f, layout_->fieldWidth));
+    }
+    return TextsToDevice(texts, count, false, charset, messageId, device);
+}
+
+bool CFieldBlockEntry::ValidateToDevice(const std::string_view* texts, int count,
+                                        const CDeviceCharset& charset, uint32_t* messageId,
+                                        CFieldBlockEntry& device) const {
+    return TextsToDevice(texts, count, true, charset, messageId, device);
+}
+
+bool CFieldBlockEntry::TextsToDevice(const std::string_view* texts, int count, bool cut,
+                                     const CDeviceCharset& charset, uint32_t* messageId,
+                                     CFieldBlockEntry& device) const {
     if (messageId)
         *messageId = 0;
     if (&device == this || device.GetRuntimeClass() != GetRuntimeClass())
@@ -189,33 +209,53 @@ bool CFieldBlockEntry::ValidateToDevice(const CDeviceCharset& charset, uint32_t*
     // The block is made aside (the widest family's), so that a refusal leaves DEVICE as it is;
     // the bytes beyond the fields are copied as they are.
     uint8_t block[256];
-    if (layout_->blockSize > sizeof block)
+    if (layout_->blockSize > sizeof block || layout_->fieldCount > kMaxBlockFields)
         return false;
-    std::memcpy(block, GetData(), layout_->blockSize);
     const size_t width = layout_->fieldWidth;
+    const size_t maxChars = MaxChars();
+    const size_t fieldBytes = layout_->fieldCount * width;
+    std::memcpy(block + fieldBytes, GetData() + fieldBytes, layout_->blockSize - fieldBytes);
     for (int i = 0; i < layout_->fieldCount; ++i) {
         char* f = reinterpret_cast<char*>(block) + i * width;
-        const char* text = reinterpret_cast<const char*>(GetData()) + i * width;
-        // Every character is measured, checked and turned into its device code in the same
-        // pass; a refused one is only noted, the block is not used then.
+        std::string_view text = i < count ? texts[i] : std::string_view();
         const CCharSet& allowed = i == 0 ? charset.TextChars() : charset.FieldChars();
-        unsigned refused = 0;
-        size_t n = 0;
-        for (; n < width; ++n) {
-            const uint8_t c = static_cast<uint8_t>(text[n]);
-            if (c == 0)
-                break;
-            refused |= !allowed.Contains(c);
-            f[n] = static_cast<char>(charset.PcToDevice(c));
+        if (cut) {
+            // Where every character is allowed, a NUL is too: the text ends at it first.
+            if (allowed.Contains(0))
+                text = text.substr(0, text.find('\0'));
+            if (text.size() > maxChars)
+                text = text.substr(0, maxChars);
         }
-        const bool fits = n <= MaxChars() && (i != 0 || (n > 0 && charset.IsNameStart(text[0])));
+        // Every character is checked and turned into its device code in the same pass. A NUL
+        // is otherwise refused, so the exact measure of a text that holds one is taken only
+        // when the field is refused.
+        bool refused = false;
+        const size_t n = std::min(text.size(), width);
+        for (size_t k = 0; k < n; ++k) {
+            const uint8_t c = static_cast<uint8_t>(text[k]);
+            refused |= !allowed.Contains(c);
+            f[k] = static_cast<char>(charset.PcToDevice(c));
+        }
+        size_t length = n;
+        if (refused) {
+            // Up to a NUL, as the field would hold it; refused only when a character before it
+            // is not allowed.
+            length = std::min(text.find('\0'), n);
+            refused = false;
+            for (size_t k = 0; k < length; ++k)
+                refused |= !allowed.Contains(static_cast<uint8_t>(text[k]));
+            if (cut)
+                text = text.substr(0, length);
+        }
+        const bool fits =
+            length <= maxChars && (i != 0 || (length > 0 && charset.IsNameStart(text[0])));
         if (!fits || refused) {
             // The message of the first refused field, as Validate gives it.
             if (messageId)
-                *messageId = CheckField(i, std::string_view(text, n), &charset);
+                *messageId = CheckField(i, text.substr(0, length), &charset);
             return false;
         }
-        std::memset(f + n, 0, width - n);
+        std::memset(f + length, 0, width - length);
     }
     std::memcpy(device.Block(), block, layout_->blockSize);
     device.SetCharset(&charset);

@@ -159,6 +159,9 @@ private:
 // FIELDWIDTH bytes each (field 0 the name, then NUMBERCOUNT numbers, then the further texts).
 class CFieldBlockEntry : public CPBEntry {
 public:
+    // The most fields a family's block has (Lumetra's eight).
+    static constexpr int kMaxBlockFields = 8;
+
     struct Layout {
         int fieldCount;
         size_t fieldWidth;
@@ -175,6 +178,12 @@ public:
     // (false, MESSAGEID 0).
     bool ValidateToDevice(const CDeviceCharset& charset, uint32_t* messageId,
                           CFieldBlockEntry& device) const;
+    // ValidateToDevice as if field I of this entry held TEXTS[I] as SetField stores it (cut at a
+    // NUL and to MaxChars), for the first COUNT fields (the others empty); the bytes beyond the
+    // fields come from this entry, which is not changed. The import's path from a split line
+    // straight into an entry of the phonebook.
+    bool ValidateToDevice(const std::string_view* texts, int count, const CDeviceCharset& charset,
+                          uint32_t* messageId, CFieldBlockEntry& device) const;
     const uint8_t* GetData() const override { return const_cast<CFieldBlockEntry*>(this)->Block(); }
     void Clear() override;
     void Tidy() override;
@@ -188,6 +197,7 @@ public:
     bool LoadData(const uint8_t* data, size_t size) override;
     size_t GetDataSize() const override { return layout_->blockSize; }
 
+    int FieldCount() const { return layout_->fieldCount; }
     // The most characters a field holds (its width less one).
     size_t MaxChars() const { return layout_->fieldWidth - 1; }
     // The text stored in field INDEX as it is (device codes or PC text), at most the field's
@@ -219,6 +229,11 @@ private:
     char* FieldPtr(int index) {
         return reinterpret_cast<char*>(Block()) + index * layout_->fieldWidth;
     }
+    // The work of both ValidateToDevice: CUT tells that TEXTS are cut as SetField cuts them,
+    // otherwise a text longer than MaxChars is refused.
+    bool TextsToDevice(const std::string_view* texts, int count, bool cut,
+                       const CDeviceCharset& charset, uint32_t* messageId,
+                       CFieldBlockEntry& device) const;
 
     const Layout* layout_;
 };

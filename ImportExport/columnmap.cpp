@@ -262,4 +262,23 @@ void CColumnMap::Apply(const std::vector<std::string_view>& fields, CPBEntry& en
     }
 }
 
+bool CColumnMap::Select(const std::vector<std::string_view>& fields, std::string_view* texts,
+                        int count) const {
+    if (!phoneColumns_.empty() && !numberFields_.empty())
+        return false;
+    const size_t columns = fields.size();
+    for (int f = 0; f < count; ++f) {
+        if (static_cast<size_t>(f) >= fieldColumns_.size()) {
+            texts[f] = {};
+            continue;
+        }
+        const std::vector<int>& cols = fieldColumns_[f];
+        if (cols.size() > 1)
+            return false;
+        texts[f] = cols.empty() || static_cast<size_t>(cols[0]) >= columns ? std::string_view()
+                                                                           : fields[cols[0]];
+    }
+    return true;
+}
+
 } // namespace zorvik

@@ -201,25 +201,33 @@ private:
                 marked_ = true;
             }
         }
-        entry_->Clear();
-        map_.Apply(fields, *entry_);
-        if (lumetra_)
-            lumetra_->SetPreferredNumber(-1);
-        if (options_.dial) {
-            if (lumetra_) {
-                for (int n = 0; n < 3; ++n)
-                    ConvertNumber(n + 1, r.line);
-            } else {
-                ConvertNumber(1, r.line);
-            }
-        }
-        // The entry is checked and put into the phonebook's device codes in one pass, into an
-        // entry of the phonebook that a refused line leaves for the next one.
         if (!device_)
             device_ = doc_.CreateEntry();
+        auto& device = static_cast<CFieldBlockEntry&>(*device_);
         uint32_t message = 0;
-        if (!entry_->ValidateToDevice(doc_.GetCharset(), &message,
-                                      static_cast<CFieldBlockEntry&>(*device_))) {
+        bool valid;
+        std::string_view texts[CFieldBlockEntry::kMaxBlockFields];
+        if (!lumetra_ && !options_.dial && map_.Select(fields, texts, fieldCount_)) {
+            // Straight from the line into an entry of the phonebook, which a refused line leaves
+            // for the next one: checked and put into the device codes in one pass.
+            valid =
+                entry_->ValidateToDevice(texts, fieldCount_, doc_.GetCharset(), &message, device);
+        } else {
+            entry_->Clear();
+            map_.Apply(fields, *entry_);
+            if (lumetra_)
+                lumetra_->SetPreferredNumber(-1);
+            if (options_.dial) {
+                if (lumetra_) {
+                    for (int n = 0; n < 3; ++n)
+                        ConvertNumber(n + 1, r.line);
+                } else {
+                    ConvertNumber(1, r.line);
+                }
+            }
+            valid = entry_->ValidateToDevice(doc_.GetCharset(), &message, device);
+        }
+        if (!valid) {
             log_.Log(kLogWarning, message, r.line, 0);
             marked_ = true;
             return true;

@@ -361,6 +361,48 @@ TEST(Entry, ValidateToDeviceIsValidateAssignAndToDevice) {
     EXPECT_EQ(id, 0u);
 }
 
+// The check of texts straight from a split line gives what SetField and then ValidateToDevice
+// give: texts cut at a NUL and to the field's width, a NUL inside a refused field, fewer texts
+// than fields, on a restricted and an unrestricted character set.
+TEST(Entry, ValidateTextsToDeviceIsSetFieldThenValidateToDevice) {
+    using namespace std::string_view_literals;
+    const CDeviceCharset restricted = MakeCharset(kDeviceTypeD, 2);
+    const CDeviceCharset unrestricted = MakeCharset(kDeviceTypeUnrestricted, 2);
+    const std::vector<std::vector<std::string_view>> cases = {
+        {"M\xFCller, J\xFCrgen"sv, "+49 (89) 1234"sv,
+         "Stra\xDF"
+         "e 5"sv},
+        {"Anna"sv},
+        {""sv, "1"sv},
+        {"Anna"sv, "12!"sv},
+        {"An\0!na"sv, "1\0!"sv, "t"sv},
+        {"\0Anna"sv, "1"sv},
+        {"Anna Bertha Christina Dorothea"sv, "123456789012345678901234567890"sv},
+        {"Anna"sv, "1"sv, "t"sv, "u"sv, "v"sv, "w"sv, "x"sv, "y"sv},
+    };
+    auto check = [](const CDeviceCharset& d, const std::vector<std::string_view>& texts,
+                    CFieldBlockEntry& pc, CFieldBlockEntry& ref, CFieldBlockEntry& fused) {
+        const int count = std::min<int>(static_cast<int>(texts.size()), pc.FieldCount());
+        for (int i = 0; i < count; ++i)
+            pc.SetField(i, texts[i]);
+        uint32_t refId = 1, fusedId = 2;
+        const bool ok = pc.ValidateToDevice(d, &refId, ref);
+        // The entry's own fields play no part: only the bytes beyond them are taken.
+        EXPECT_EQ(pc.ValidateToDevice(texts.data(), count, d, &fusedId, fused), ok);
+        EXPECT_EQ(fusedId, refId);
+        EXPECT_EQ(std::memcmp(fused.GetData(), ref.GetData(), ref.GetDataSize()), 0);
+    };
+    for (const CDeviceCharset* d : {&restricted, &unrestricted}) {
+        for (const auto& texts : cases) {
+            SCOPED_TRACE(std::string(texts[0]) + (d == &restricted ? " restricted" : " any"));
+            CBriscaEntry b, bRef(d, true), bFused(d, true);
+            check(*d, texts, b, bRef, bFused);
+            CLumetraEntry l, lRef(d, true), lFused(d, true);
+            check(*d, texts, l, lRef, lFused);
+        }
+    }
+}
+
 // Every field filled to its whole width of characters (24 Lumetra, 22 Brisca) is valid.
 TEST(Entry, FieldsOfTheFullWidthAreValid) {
     const CDeviceCharset d = MakeCharset(kDeviceTypeD, 2);
