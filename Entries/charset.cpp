@@ -139,8 +139,13 @@ void CDeviceCharset::BuildUnrestricted() {
 bool CDeviceCharset::Init(const DeviceInfo& info) {
     const bool ok = InitSets(info);
     // Every conversion into device codes reads this table.
-    for (int c = 0; c < 256; ++c)
-        pcToDevice_[c] = ComputePcToDevice(static_cast<uint8_t>(c));
+    for (int c = 0; c < 256; ++c) {
+        const auto ch = static_cast<uint8_t>(c);
+        pcToDevice_[c] = ComputePcToDevice(ch);
+        pcToDeviceChecked_[c] =
+            static_cast<uint16_t>(pcToDevice_[c] | (textChars_.Contains(ch) ? 0 : kNotTextChar) |
+                                  (fieldChars_.Contains(ch) ? 0 : kNotFieldChar));
+    }
     return ok;
 }
 

@@ -72,6 +72,11 @@ public:
 
     uint8_t DeviceToPc(uint8_t code) const;
     uint8_t PcToDevice(uint8_t ch) const { return pcToDevice_[ch]; }
+    // PcToDevice(CH) in the low byte, with kNotTextChar and kNotFieldChar set when CH is not
+    // in TextChars or FieldChars: the check and the conversion of a character in one load.
+    static constexpr uint16_t kNotTextChar = 0x100;
+    static constexpr uint16_t kNotFieldChar = 0x200;
+    uint16_t PcToDeviceChecked(uint8_t ch) const { return pcToDeviceChecked_[ch]; }
     uint8_t DeviceToOem(uint8_t code) const;
     uint8_t OemToDevice(uint8_t ch) const;
 
@@ -113,6 +118,11 @@ private:
     std::array<uint8_t, 256> pcToDevice_ = [] {
         std::array<uint8_t, 256> t{};
         t.fill(' ');
+        return t;
+    }();
+    std::array<uint16_t, 256> pcToDeviceChecked_ = [] {
+        std::array<uint16_t, 256> t{};
+        t.fill(' ' | kNotTextChar | kNotFieldChar);
         return t;
     }();
 };

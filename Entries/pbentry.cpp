@@ -229,13 +229,16 @@ bool CFieldBlockEntry::TextsToDevice(const std::string_view* texts, int count, b
         // Every character is checked and turned into its device code in the same pass. A NUL
         // is otherwise refused, so the exact measure of a text that holds one is taken only
         // when the field is refused.
-        bool refused = false;
+        const unsigned notAllowed =
+            i == 0 ? CDeviceCharset::kNotTextChar : CDeviceCharset::kNotFieldChar;
+        unsigned marks = 0;
         const size_t n = std::min(text.size(), width);
         for (size_t k = 0; k < n; ++k) {
-            const uint8_t c = static_cast<uint8_t>(text[k]);
-            refused |= !allowed.Contains(c);
-            f[k] = static_cast<char>(charset.PcToDevice(c));
+            const unsigned v = charset.PcToDeviceChecked(static_cast<uint8_t>(text[k]));
+            marks |= v;
+            f[k] = static_cast<char>(v);
         }
+        bool refused = (marks & notAllowed) != 0;
         size_t length = n;
         if (refused) {
             // Up to a NUL, as the field would hold it; refused only when a character before it

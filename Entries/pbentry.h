@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Entries/charset.h"
+#include "Entries/entrypool.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -52,6 +53,10 @@ public:
 
     CPBEntry(const CDeviceCharset* charset, bool converted);
     CPBEntry(const CPBEntry&) = default;
+
+    // Entries live in the entry pool's slots (the virtual destructor gives the size back).
+    static void* operator new(size_t size) { return AllocateEntryStorage(size); }
+    static void operator delete(void* p, size_t size) noexcept { FreeEntryStorage(p, size); }
     CPBEntry& operator=(const CPBEntry&) = default;
 
     virtual const CEntryClass* GetRuntimeClass() const;
