@@ -262,21 +262,18 @@ void CColumnMap::Apply(const std::vector<std::string_view>& fields, CPBEntry& en
     }
 }
 
-bool CColumnMap::Select(const std::vector<std::string_view>& fields, std::string_view* texts,
-                        int count) const {
+bool CColumnMap::SingleColumns(int count, int* columns) const {
     if (!phoneColumns_.empty() && !numberFields_.empty())
         return false;
-    const size_t columns = fields.size();
     for (int f = 0; f < count; ++f) {
-        if (static_cast<size_t>(f) >= fieldColumns_.size()) {
-            texts[f] = {};
+        columns[f] = -1;
+        if (static_cast<size_t>(f) >= fieldColumns_.size())
             continue;
-        }
         const std::vector<int>& cols = fieldColumns_[f];
         if (cols.size() > 1)
             return false;
-        texts[f] = cols.empty() || static_cast<size_t>(cols[0]) >= columns ? std::string_view()
-                                                                           : fields[cols[0]];
+        if (!cols.empty())
+            columns[f] = cols[0];
     }
     return true;
 }

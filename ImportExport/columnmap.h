@@ -61,11 +61,10 @@ public:
     // of the phone columns in order.
     void Apply(const std::vector<std::string_view>& fields, CPBEntry& entry) const;
     void Apply(const std::vector<std::string>& fields, CPBEntry& entry) const;
-    // The texts Apply would put into the first COUNT fields of an empty entry, into TEXTS (empty
-    // where no column fills a field); false when a field joins several columns or the phone
-    // columns fill numbers, where only Apply fills an entry.
-    bool Select(const std::vector<std::string_view>& fields, std::string_view* texts,
-                int count) const;
+    // Per field F below COUNT, the one column that fills it, or -1 when none does, into COLUMNS;
+    // false when a field joins several columns or the phone columns fill numbers, where only
+    // Apply fills an entry.
+    bool SingleColumns(int count, int* columns) const;
 
     // The number of fields a line should have; 0 when it is not checked.
     int ExpectedColumns() const { return expected_; }

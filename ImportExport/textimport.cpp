@@ -85,6 +85,10 @@ private:
             }
         }
         log_.Log(kLogInfo, kMsgReadingEntries, 0, 0);
+        // A Brisca line goes straight into the phonebook's entry when each field comes from one
+        // column and no number needs converting.
+        direct_ = !lumetra_ && !options_.dial && fieldCount_ <= CFieldBlockEntry::kMaxBlockFields &&
+                  map_.SingleColumns(fieldCount_, columns_);
         uint32_t count = 0;
         while (!log_.Cancelled()) {
             const TextRecord r = reader.Read(fields);
@@ -206,10 +210,16 @@ private:
         auto& device = static_cast<CFieldBlockEntry&>(*device_);
         uint32_t message = 0;
         bool valid;
-        std::string_view texts[CFieldBlockEntry::kMaxBlockFields];
-        if (!lumetra_ && !options_.dial && map_.Select(fields, texts, fieldCount_)) {
+        if (direct_) {
             // Straight from the line into an entry of the phonebook, which a refused line leaves
             // for the next one: checked and put into the device codes in one pass.
+            std::string_view texts[CFieldBlockEntry::kMaxBlockFields];
+            const size_t columns = fields.size();
+            for (int f = 0; f < fieldCount_; ++f) {
+                const int c = columns_[f];
+                if (c >= 0 && static_cast<size_t>(c) < columns)
+                    texts[f] = fields[c];
+            }
             valid =
                 entry_->ValidateToDevice(texts, fieldCount_, doc_.GetCharset(), &message, device);
         } else {
@@ -280,6 +290,9 @@ private:
     int numberCount_ = 0;
     std::vector<std::string> fileTitles_;
     CColumnMap map_;
+    // Whether lines go straight into entries of the phonebook, and from which columns.
+    bool direct_ = false;
+    int columns_[CFieldBlockEntry::kMaxBlockFields] = {};
     std::vector<uint32_t> pendingBlank_;
     uint64_t length_ = 0;
     bool marked_ = false;
