@@ -1,4 +1,4 @@
-// The text engine (read, convert, split and check every line as an entry of the family) over a
+// The text engine (read, convert, split and check every line into an entry of the family) over a
 // 100 000-line file, and a whole import of a 2000-line file into a Brisca phonebook, against
 // Python's csv module parsing the same file (csv.reader over the decoded file into a list) in
 // the same run. Each file comes in CP1252 and in UTF-8.
@@ -97,13 +97,18 @@ const std::string& FileOf(int lines, bool utf8) {
     return path;
 }
 
-// Read, convert, split and check every line as a Brisca entry, through the import's text source.
+// Read, convert, split and check every line into a Brisca entry in device codes, through the
+// import's text source and its one-pass check.
 void BM_TextEngine(benchmark::State& state) {
     const bool utf8 = state.range(1) != 0;
     const std::string& path = FileOf(static_cast<int>(state.range(0)), utf8);
     CDeviceCharset charset;
     charset.Init({'D', 2, 0, 0, 0, 0, 0, 0});
     const CColumnMap map = CColumnMap::Identity(CBriscaEntry::kFieldCount);
+    // Each field from its own column, as the import takes a Brisca line.
+    int columns[CBriscaEntry::kFieldCount];
+    if (!map.SingleColumns(CBriscaEntry::kFieldCount, columns))
+        std::abort();
     int64_t lines = 0;
     for (auto _ : state) {
         CDiskFile file;
@@ -111,7 +116,8 @@ void BM_TextEngine(benchmark::State& state) {
             std::abort();
         CTextSource source(file, false, TextEncoding::codePage, false, ',');
         std::vector<std::string_view> fields;
-        CBriscaEntry entry;
+        const CBriscaEntry empty;
+        CBriscaEntry entry(&charset, true);
         int valid = 0;
         for (;;) {
             const TextRecord r = source.Read(fields);
@@ -119,9 +125,13 @@ void BM_TextEngine(benchmark::State& state) {
                 continue;
             if (r.error != 0)
                 break;
-            entry.Clear();
-            map.Apply(fields, entry);
-            valid += entry.Validate(&charset, nullptr);
+            std::string_view texts[CBriscaEntry::kFieldCount];
+            for (int f = 0; f < CBriscaEntry::kFieldCount; ++f)
+                if (static_cast<size_t>(columns[f]) < fields.size())
+                    texts[f] = fields[columns[f]];
+            uint32_t message = 0;
+            valid +=
+                empty.ValidateToDevice(texts, CBriscaEntry::kFieldCount, charset, &message, entry);
             ++lines;
         }
         benchmark::DoNotOptimize(valid);
