@@ -213,15 +213,14 @@ private:
         if (direct_) {
             // Straight from the line into an entry of the phonebook, which a refused line leaves
             // for the next one: checked and put into the device codes in one pass.
-            std::string_view texts[CFieldBlockEntry::kMaxBlockFields];
             const size_t columns = fields.size();
             for (int f = 0; f < fieldCount_; ++f) {
                 const int c = columns_[f];
-                if (c >= 0 && static_cast<size_t>(c) < columns)
-                    texts[f] = fields[c];
+                texts_[f] =
+                    c >= 0 && static_cast<size_t>(c) < columns ? fields[c] : std::string_view();
             }
             valid =
-                entry_->ValidateToDevice(texts, fieldCount_, doc_.GetCharset(), &message, device);
+                entry_->ValidateToDevice(texts_, fieldCount_, doc_.GetCharset(), &message, device);
         } else {
             entry_->Clear();
             map_.Apply(fields, *entry_);
@@ -293,6 +292,8 @@ private:
     // Whether lines go straight into entries of the phonebook, and from which columns.
     bool direct_ = false;
     int columns_[CFieldBlockEntry::kMaxBlockFields] = {};
+    // The texts of a direct line's fields (kept, so that no line pays for making them empty).
+    std::string_view texts_[CFieldBlockEntry::kMaxBlockFields];
     std::vector<uint32_t> pendingBlank_;
     uint64_t length_ = 0;
     bool marked_ = false;
