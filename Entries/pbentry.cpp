@@ -202,21 +202,42 @@ bool CFieldBlockEntry::ValidateToDevice(const std::string_view* texts, int count
 bool CFieldBlockEntry::TextsToDevice(const std::string_view* texts, int count, bool cut,
                                      const CDeviceCharset& charset, uint32_t* messageId,
                                      CFieldBlockEntry& device) const {
+    const Layout& l = *layout_;
+    if (l.fieldWidth == CBriscaEntry::kFieldWidth && l.fieldCount == CBriscaEntry::kFieldCount &&
+        l.blockSize == CBriscaEntry::kBlockSize)
+        return TextsToDeviceIn<CBriscaEntry::kFieldWidth, CBriscaEntry::kFieldCount,
+                               CBriscaEntry::kBlockSize>(texts, count, cut, charset, messageId,
+                                                         device);
+    if (l.fieldWidth == CLumetraEntry::kFieldWidth && l.fieldCount == CLumetraEntry::kFieldCount &&
+        l.blockSize == CLumetraEntry::kBlockSize)
+        return TextsToDeviceIn<CLumetraEntry::kFieldWidth, CLumetraEntry::kFieldCount,
+                               CLumetraEntry::kBlockSize>(texts, count, cut, charset, messageId,
+                                                          device);
+    return TextsToDeviceIn<0, 0, 0>(texts, count, cut, charset, messageId, device);
+}
+
+template <size_t Width, int Fields, size_t BlockSize>
+bool CFieldBlockEntry::TextsToDeviceIn(const std::string_view* texts, int count, bool cut,
+                                       const CDeviceCharset& charset, uint32_t* messageId,
+                                       CFieldBlockEntry& device) const {
     if (messageId)
         *messageId = 0;
     if (&device == this || device.GetRuntimeClass() != GetRuntimeClass())
         return false;
+    const size_t width = Width ? Width : layout_->fieldWidth;
+    const int fields = Fields ? Fields : layout_->fieldCount;
+    const size_t blockSize = BlockSize ? BlockSize : layout_->blockSize;
     // The block is made aside (the widest family's), so that a refusal leaves DEVICE as it is;
-    // the bytes beyond the fields are copied as they are.
+    // the bytes beyond the fields are copied as they are, and each field is cleared first.
     uint8_t block[256];
-    if (layout_->blockSize > sizeof block || layout_->fieldCount > kMaxBlockFields)
+    static_assert(BlockSize <= sizeof block && Fields <= kMaxBlockFields);
+    if (blockSize > sizeof block || fields > kMaxBlockFields)
         return false;
-    const size_t width = layout_->fieldWidth;
-    const size_t maxChars = MaxChars();
-    const size_t fieldBytes = layout_->fieldCount * width;
-    std::memcpy(block + fieldBytes, GetData() + fieldBytes, layout_->blockSize - fieldBytes);
-    for (int i = 0; i < layout_->fieldCount; ++i) {
+    const size_t maxChars = width - 1;
+    std::memcpy(block, GetData(), blockSize);
+    for (int i = 0; i < fields; ++i) {
         char* f = reinterpret_cast<char*>(block) + i * width;
+        std::memset(f, 0, width);
         std::string_view text = i < count ? texts[i] : std::string_view();
         const CCharSet& allowed = i == 0 ? charset.TextChars() : charset.FieldChars();
         if (cut) {
@@ -249,6 +270,7 @@ bool CFieldBlockEntry::TextsToDevice(const std::string_view* texts, int count, b
                 refused |= !allowed.Contains(static_cast<uint8_t>(text[k]));
             if (cut)
                 text = text.substr(0, length);
+            std::memset(f + length, 0, width - length);
         }
         const bool fits =
             length <= maxChars && (i != 0 || (length > 0 && charset.IsNameStart(text[0])));
@@ -258,9 +280,8 @@ bool CFieldBlockEntry::TextsToDevice(const std::string_view* texts, int count, b
                 *messageId = CheckField(i, text.substr(0, length), &charset);
             return false;
         }
-        std::memset(f + length, 0, width - length);
     }
-    std::memcpy(device.Block(), block, layout_->blockSize);
+    std::memcpy(device.Block(), block, blockSize);
     device.SetCharset(&charset);
     device.SetConverted(true);
     return true;

@@ -239,6 +239,12 @@ private:
     bool TextsToDevice(const std::string_view* texts, int count, bool cut,
                        const CDeviceCharset& charset, uint32_t* messageId,
                        CFieldBlockEntry& device) const;
+    // TextsToDevice for a layout of WIDTH, FIELDS and BLOCKSIZE known when compiled (0: taken
+    // from the entry's layout), so that the copies and clearings of a family's block are inline.
+    template <size_t Width, int Fields, size_t BlockSize>
+    bool TextsToDeviceIn(const std::string_view* texts, int count, bool cut,
+                         const CDeviceCharset& charset, uint32_t* messageId,
+                         CFieldBlockEntry& device) const;
 
     const Layout* layout_;
 };
