@@ -1,6 +1,7 @@
 #include "ImportExport/encoding.h"
 
 #include "Entries/codepage.h"
+#include "ImportExport/bytescan.h"
 
 #include <algorithm>
 #include <cctype>
@@ -288,28 +289,35 @@ CLineDecoder::CLineDecoder(TextEncoding source, bool greek) {
 }
 
 void CLineDecoder::Convert(std::string& line) const {
+    line.resize(Convert(line.data(), line.size()));
+}
+
+size_t CLineDecoder::Convert(char* p, size_t len) const {
     if (mode_ == Mode::pass)
-        return;
-    char* const p = line.data();
-    const size_t len = line.size();
+        return len;
     // Lines read the same in every source as long as they are ASCII.
     size_t i = SkipAscii(p, 0, len);
     if (i == len)
-        return;
+        return len;
     if (mode_ == Mode::singleByte) {
         for (; i < len; ++i)
             p[i] = byteTable_[static_cast<unsigned char>(p[i])];
-        return;
+        return len;
     }
     // The target is never longer than the UTF-8 text: it is written over it.
     size_t out = i;
     while (i < len) {
         const unsigned char c = static_cast<unsigned char>(p[i]);
         if (c < 0x80) {
-            const size_t end = SkipAscii(p, i, len);
-            std::memmove(p + out, p + i, end - i);
-            out += end - i;
-            i = end;
+            // An ASCII run moves down sixteen bytes at a time (each block read before it is
+            // written, below the bytes still to be read), its last bytes one by one.
+            while (i + kScanBlock <= len && CScanBlock(p + i, kScanBlock).NonAscii() == 0) {
+                std::memmove(p + out, p + i, kScanBlock);
+                out += kScanBlock;
+                i += kScanBlock;
+            }
+            while (i < len && static_cast<unsigned char>(p[i]) < 0x80)
+                p[out++] = p[i++];
             continue;
         }
         // Two-byte sequences (every Latin letter) without the general check.
@@ -334,7 +342,7 @@ void CLineDecoder::Convert(std::string& line) const {
         p[out++] = b ? static_cast<char>(b) : kNoPlaceChar;
         i += n;
     }
-    line.resize(out);
+    return out;
 }
 
 } // namespace zorvik

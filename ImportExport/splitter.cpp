@@ -1,15 +1,57 @@
 #include "ImportExport/splitter.h"
 
-#include <cstring>
+#include "ImportExport/bytescan.h"
 
 namespace zorvik {
+namespace {
+
+// The separators and quotes of a line, found sixteen bytes at a time: the masks of the block
+// looked at last are kept, so that each block is looked at once while the splitter goes on.
+class CFieldScanner {
+public:
+    CFieldScanner(const char* p, size_t len, char separator)
+        : p_(p), len_(len), separator_(separator) {}
+
+    // The first separator at or after byte I (the line's length when there is none).
+    size_t NextSeparator(size_t i) { return Next<false>(i); }
+    // The first quote at or after byte I (the line's length when there is none).
+    size_t NextQuote(size_t i) { return Next<true>(i); }
+
+private:
+    template <bool quote> size_t Next(size_t i) {
+        while (i < len_) {
+            const size_t base = i & ~(kScanBlock - 1);
+            if (base != base_) {
+                const size_t n = len_ - base < kScanBlock ? len_ - base : kScanBlock;
+                const CScanBlock block(p_ + base, n);
+                separators_ = block.Equal(separator_);
+                quotes_ = block.Equal(kQuoteChar);
+                base_ = base;
+            }
+            const uint32_t m = (quote ? quotes_ : separators_) & (~0u << (i - base));
+            if (m)
+                return base + LowestBit(m);
+            i = base + kScanBlock;
+        }
+        return len_;
+    }
+
+    const char* const p_;
+    const size_t len_;
+    const char separator_;
+    size_t base_ = ~size_t(0);
+    uint32_t separators_ = 0, quotes_ = 0;
+};
+
+} // namespace
 
 SplitResult SplitLine(std::string_view line, char separator, std::vector<std::string_view>& fields,
                       std::string& scratch) {
     // The four states; an ordinary byte at a field start is taken by the unquoted state, and
-    // each state takes its run of ordinary bytes at once. A field is the bytes of the line from
-    // START to END, until a doubled quote makes it differ from them: from then on it is built in
-    // SCRATCH, whose room is made once for the whole line, so that no field moves.
+    // each state takes its run of ordinary bytes at once (the scanner finds its end). A field is
+    // the bytes of the line from START to END, until a doubled quote makes it differ from them:
+    // from then on it is built in SCRATCH, whose room is made once for the whole line, so that no
+    // field moves.
     enum { fieldStart, unquoted, quoted, afterQuote } state = fieldStart;
     SplitResult r;
     const char* const p = line.data();
@@ -18,6 +60,7 @@ SplitResult SplitLine(std::string_view line, char separator, std::vector<std::st
     scratch.clear();
     if (scratch.capacity() < len)
         scratch.reserve(len);
+    CFieldScanner scan(p, len, separator);
     size_t start = 0, end = 0, built = 0;
     bool fieldQuoted = false, inScratch = false;
     // Called at every field end: kept inline.
@@ -64,8 +107,7 @@ SplitResult SplitLine(std::string_view line, char separator, std::vector<std::st
             break;
         case unquoted: {
             // Up to the separator; quotes are kept as they are.
-            const void* s = std::memchr(p + i, separator, len - i);
-            const size_t j = s ? static_cast<const char*>(s) - p : len;
+            const size_t j = scan.NextSeparator(i);
             end = j;
             if (j == len)
                 return done();
@@ -76,10 +118,9 @@ SplitResult SplitLine(std::string_view line, char separator, std::vector<std::st
             break;
         }
         case quoted: {
-            const void* q = std::memchr(p + i, kQuoteChar, len - i);
-            if (!q)
+            const size_t j = scan.NextQuote(i);
+            if (j == len)
                 return fail(kSplitUnterminated, len ? len - 1 : 0);
-            const size_t j = static_cast<const char*>(q) - p;
             if (inScratch)
                 scratch.append(p + i, j - i);
             else

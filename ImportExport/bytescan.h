@@ -1,0 +1,93 @@
+// Bit masks of chosen bytes in a block of up to sixteen bytes of a text, for the line reader, the
+// splitter and the UTF-8 code: sixteen bytes in one step where the processor has SSE2 (a shorter
+// block copied into a padded one first), byte by byte otherwise, with the same result.
+#pragma once
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace zorvik {
+
+inline constexpr size_t kScanBlock = 16;
+
+// Bit K of each mask stands for byte K of the block.
+class CScanBlock {
+public:
+    // The N bytes at P, N at most kScanBlock.
+    CScanBlock(const char* p, size_t n) {
+#if defined(__SSE2__)
+        if (n == kScanBlock) {
+            v_ = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            valid_ = 0xFFFF;
+        } else {
+            alignas(16) char padded[kScanBlock] = {};
+            std::memcpy(padded, p, n);
+            v_ = _mm_load_si128(reinterpret_cast<const __m128i*>(padded));
+            valid_ = (1u << n) - 1;
+        }
+#else
+        p_ = p;
+        n_ = n;
+#endif
+    }
+
+    // The bytes equal to C.
+    uint32_t Equal(char c) const {
+#if defined(__SSE2__)
+        return Mask(_mm_cmpeq_epi8(v_, _mm_set1_epi8(c)));
+#else
+        return Where([c](char b) { return b == c; });
+#endif
+    }
+    // The LF, CR and NUL bytes.
+    uint32_t LineBreaks() const {
+#if defined(__SSE2__)
+        return Mask(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v_, _mm_set1_epi8('\n')),
+                                              _mm_cmpeq_epi8(v_, _mm_set1_epi8('\r'))),
+                                 _mm_cmpeq_epi8(v_, _mm_setzero_si128())));
+#else
+        return Where([](char b) { return b == '\n' || b == '\r' || b == '\0'; });
+#endif
+    }
+    // The bytes that are not ASCII.
+    uint32_t NonAscii() const {
+#if defined(__SSE2__)
+        return Mask(v_);
+#else
+        return Where([](char b) { return static_cast<unsigned char>(b) >= 0x80; });
+#endif
+    }
+
+private:
+#if defined(__SSE2__)
+    uint32_t Mask(__m128i v) const {
+        return static_cast<uint32_t>(_mm_movemask_epi8(v)) & valid_;
+    }
+
+    __m128i v_;
+    uint32_t valid_;
+#else
+    template <class Test> uint32_t Where(Test test) const {
+        uint32_t m = 0;
+        for (size_t k = 0; k < n_; ++k)
+            m |= static_cast<uint32_t>(test(p_[k])) << k;
+        return m;
+    }
+
+    const char* p_;
+    size_t n_;
+#endif
+};
+
+// The index of the lowest bit set in M (not 0).
+inline size_t LowestBit(uint32_t m) {
+    return static_cast<size_t>(std::countr_zero(m));
+}
+
+} // namespace zorvik
