@@ -19,12 +19,15 @@ inline constexpr size_t kScanBlock = 16;
 // Bit K of each mask stands for byte K of the block.
 class CScanBlock {
 public:
-    // The N bytes at P, N at most kScanBlock.
-    CScanBlock(const char* p, size_t n) {
+    // The N bytes at P, N at most kScanBlock; BACK bytes before P may be read too (a short block
+    // is then read as the sixteen bytes that end with it, not copied).
+    CScanBlock(const char* p, size_t n, size_t back = 0) {
 #if defined(__SSE2__)
         if (n == kScanBlock) {
             v_ = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-            valid_ = 0xFFFF;
+        } else if (back >= kScanBlock - n) {
+            shift_ = static_cast<unsigned>(kScanBlock - n);
+            v_ = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p - shift_));
         } else {
             alignas(16) char padded[kScanBlock] = {};
             std::memcpy(padded, p, n);
@@ -32,6 +35,7 @@ public:
             valid_ = (1u << n) - 1;
         }
 #else
+        (void)back;
         p_ = p;
         n_ = n;
 #endif
@@ -67,11 +71,13 @@ public:
 private:
 #if defined(__SSE2__)
     uint32_t Mask(__m128i v) const {
-        return static_cast<uint32_t>(_mm_movemask_epi8(v)) & valid_;
+        return (static_cast<uint32_t>(_mm_movemask_epi8(v)) >> shift_) & valid_;
     }
 
     __m128i v_;
-    uint32_t valid_;
+    // The block's bytes are the mask's bits from SHIFT on, those of VALID.
+    unsigned shift_ = 0;
+    uint32_t valid_ = 0xFFFF;
 #else
     template <class Test> uint32_t Where(Test test) const {
         uint32_t m = 0;

@@ -5,14 +5,16 @@
 namespace zorvik {
 namespace {
 
-// The first LF, CR or NUL in [P, END), END when there is none.
-char* FindBreak(char* p, char* end) {
+// The first LF, CR or NUL in [P, END), END when there is none; the buffer starts at BEGIN.
+char* FindBreak(const char* begin, char* p, char* end) {
     while (static_cast<size_t>(end - p) >= kScanBlock) {
         if (const uint32_t m = CScanBlock(p, kScanBlock).LineBreaks())
             return p + LowestBit(m);
         p += kScanBlock;
     }
-    if (const uint32_t m = CScanBlock(p, static_cast<size_t>(end - p)).LineBreaks())
+    if (const uint32_t m =
+            CScanBlock(p, static_cast<size_t>(end - p), static_cast<size_t>(p - begin))
+                .LineBreaks())
         return p + LowestBit(m);
     return end;
 }
@@ -70,7 +72,7 @@ bool CLineReader::ReadLine(std::span<char>& line) {
         }
         char* const buffer = buffer_.get();
         char* start = buffer + pos_;
-        char* p = FindBreak(start, buffer + end_);
+        char* p = FindBreak(buffer, start, buffer + end_);
         pos_ = static_cast<size_t>(p - buffer);
         if (pos_ == end_) {
             hold(start, p);

@@ -2,11 +2,13 @@
 
 #include "ImportExport/bytescan.h"
 
+#include <bit>
+
 namespace zorvik {
 namespace {
 
-// The separators and quotes of a line, found sixteen bytes at a time: the masks of the block
-// looked at last are kept, so that each block is looked at once while the splitter goes on.
+// The separators and quotes of a line, found sixteen bytes at a time: the masks of the 64 bytes
+// looked at last are kept, so that each byte is looked at once while the splitter goes on.
 class CFieldScanner {
 public:
     CFieldScanner(const char* p, size_t len, char separator)
@@ -18,49 +20,91 @@ public:
     size_t NextQuote(size_t i) { return Next<true>(i); }
 
 private:
+    static constexpr size_t kWord = 64;
+
     template <bool quote> size_t Next(size_t i) {
         while (i < len_) {
-            const size_t base = i & ~(kScanBlock - 1);
-            if (base != base_) {
-                const size_t n = len_ - base < kScanBlock ? len_ - base : kScanBlock;
-                const CScanBlock block(p_ + base, n);
-                separators_ = block.Equal(separator_);
-                quotes_ = block.Equal(kQuoteChar);
-                base_ = base;
-            }
-            const uint32_t m = (quote ? quotes_ : separators_) & (~0u << (i - base));
+            const size_t base = i & ~(kWord - 1);
+            if (base != base_)
+                Load(base);
+            const uint64_t m = (quote ? quotes_ : separators_) & (~uint64_t(0) << (i - base));
             if (m)
-                return base + LowestBit(m);
-            i = base + kScanBlock;
+                return base + static_cast<size_t>(std::countr_zero(m));
+            i = base + kWord;
         }
         return len_;
+    }
+
+    void Load(size_t base) {
+        base_ = base;
+        separators_ = quotes_ = 0;
+        for (size_t k = 0; k < kWord && base + k < len_; k += kScanBlock) {
+            const size_t left = len_ - base - k;
+            const CScanBlock block(p_ + base + k, left < kScanBlock ? left : kScanBlock, base + k);
+            separators_ |= uint64_t(block.Equal(separator_)) << k;
+            quotes_ |= uint64_t(block.Equal(kQuoteChar)) << k;
+        }
     }
 
     const char* const p_;
     const size_t len_;
     const char separator_;
     size_t base_ = ~size_t(0);
-    uint32_t separators_ = 0, quotes_ = 0;
+    uint64_t separators_ = 0, quotes_ = 0;
 };
+
+// The common line in one go: fields unquoted, or quoted without a doubled quote. False, with
+// FIELDS undefined, for any other line (a doubled quote, an error), which the four states take.
+bool SplitPlain(std::string_view line, char separator, CFieldScanner& scan,
+                std::vector<std::string_view>& fields, SplitResult& r) {
+    const char* const p = line.data();
+    const size_t len = line.size();
+    size_t i = 0;
+    for (;;) {
+        if (i < len && p[i] == kQuoteChar) {
+            const size_t j = scan.NextQuote(i + 1);
+            if (j == len || (j + 1 < len && p[j + 1] != separator))
+                return false;
+            fields.emplace_back(p + i + 1, j - i - 1);
+            if (j + 1 == len)
+                break;
+            i = j + 2;
+        } else {
+            const size_t j = scan.NextSeparator(i);
+            fields.emplace_back(p + i, j - i);
+            if (j != i)
+                r.allQuoted = false;
+            if (j == len)
+                break;
+            i = j + 1;
+        }
+    }
+    r.count = static_cast<int>(fields.size());
+    return true;
+}
 
 } // namespace
 
 SplitResult SplitLine(std::string_view line, char separator, std::vector<std::string_view>& fields,
                       std::string& scratch) {
+    SplitResult r;
+    CFieldScanner scan(line.data(), line.size(), separator);
+    fields.clear();
+    if (SplitPlain(line, separator, scan, fields, r))
+        return r;
+    r = SplitResult();
     // The four states; an ordinary byte at a field start is taken by the unquoted state, and
     // each state takes its run of ordinary bytes at once (the scanner finds its end). A field is
     // the bytes of the line from START to END, until a doubled quote makes it differ from them:
     // from then on it is built in SCRATCH, whose room is made once for the whole line, so that no
     // field moves.
     enum { fieldStart, unquoted, quoted, afterQuote } state = fieldStart;
-    SplitResult r;
     const char* const p = line.data();
     const size_t len = line.size();
     fields.clear();
     scratch.clear();
     if (scratch.capacity() < len)
         scratch.reserve(len);
-    CFieldScanner scan(p, len, separator);
     size_t start = 0, end = 0, built = 0;
     bool fieldQuoted = false, inScratch = false;
     // Called at every field end: kept inline.
