@@ -59,6 +59,18 @@ public:
         return Where([](char b) { return b == '\n' || b == '\r' || b == '\0'; });
 #endif
     }
+    // The bytes from LO to HI.
+    uint32_t InRange(unsigned char lo, unsigned char hi) const {
+#if defined(__SSE2__)
+        // B - LO, wrapping, is at most HI - LO exactly for the bytes in the range.
+        const __m128i d = _mm_sub_epi8(v_, _mm_set1_epi8(static_cast<char>(lo)));
+        return Mask(_mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(static_cast<char>(hi - lo))), d));
+#else
+        return Where([lo, hi](char b) {
+            return static_cast<unsigned char>(b) >= lo && static_cast<unsigned char>(b) <= hi;
+        });
+#endif
+    }
     // The bytes that are not ASCII.
     uint32_t NonAscii() const {
 #if defined(__SSE2__)

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <iconv.h>
+#include <memory>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -49,7 +50,26 @@ class CUtf8Check {
 public:
     // False once a byte breaks the form.
     bool Feed(const unsigned char* p, size_t n) {
-        for (size_t i = 0; i < n; ++i) {
+        for (size_t i = 0, blockEnd = 0; i < n; ++i) {
+            // Between sequences, whole blocks of ASCII and two-byte sequences at once; a block
+            // with any other byte, or with a sequence that runs over its end, goes byte by byte.
+            while (need_ == 0 && i >= blockEnd && i + kScanBlock <= n) {
+                const CScanBlock block(reinterpret_cast<const char*>(p + i), kScanBlock);
+                const uint32_t high = block.NonAscii();
+                if (high != 0) {
+                    const uint32_t leads = block.InRange(0xC2, 0xDF);
+                    const uint32_t follows = block.InRange(0x80, 0xBF);
+                    if ((leads >> (kScanBlock - 1)) != 0 || (leads | follows) != high ||
+                        follows != leads << 1) {
+                        blockEnd = i + kScanBlock;
+                        break;
+                    }
+                    multiByte_ = true;
+                }
+                i += kScanBlock;
+            }
+            if (i == n)
+                break;
             // Runs of ASCII at once.
             if (need_ == 0) {
                 i = FirstNonAscii(p, i, n);
@@ -179,8 +199,10 @@ size_t ByteOrderMarkLength(CFile& file, TextEncoding encoding) {
 DetectedEncoding DetectEncoding(CFile& file) {
     DetectedEncoding d;
     file.Seek(0);
-    std::vector<unsigned char> buf(64 * 1024);
-    size_t n = file.Read(buf.data(), buf.size());
+    // Left uninitialised: only the bytes read are looked at.
+    constexpr size_t kBufferSize = 64 * 1024;
+    const std::unique_ptr<unsigned char[]> buf(new unsigned char[kBufferSize]);
+    size_t n = file.Read(buf.get(), kBufferSize);
     if (n >= 3 && buf[0] == 0xEF && buf[1] == 0xBB && buf[2] == 0xBF)
         return {TextEncoding::utf8, 3};
     if (n >= 2 && buf[0] == 0xFF && buf[1] == 0xFE)
@@ -189,9 +211,9 @@ DetectedEncoding DetectEncoding(CFile& file) {
         return {TextEncoding::utf16be, 2};
     CUtf8Check check;
     while (n > 0) {
-        if (!check.Feed(buf.data(), n))
+        if (!check.Feed(buf.get(), n))
             return d;
-        n = file.Read(buf.data(), buf.size());
+        n = file.Read(buf.get(), kBufferSize);
     }
     if (check.Complete() && check.MultiByte())
         d.encoding = TextEncoding::utf8;

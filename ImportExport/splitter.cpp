@@ -53,9 +53,49 @@ private:
     uint64_t separators_ = 0, quotes_ = 0;
 };
 
+// The same for a line of at most kMaxBytes, its masks made at once.
+class CLineMasks {
+public:
+    static constexpr size_t kMaxBytes = 256;
+
+    CLineMasks(const char* p, size_t len, char separator) : len_(len) {
+        for (size_t k = 0; k < len; k += kScanBlock) {
+            const size_t left = len - k;
+            const CScanBlock block(p + k, left < kScanBlock ? left : kScanBlock, k);
+            separators_[k / kWord] |= uint64_t(block.Equal(separator)) << (k % kWord);
+            quotes_[k / kWord] |= uint64_t(block.Equal(kQuoteChar)) << (k % kWord);
+        }
+    }
+
+    size_t NextSeparator(size_t i) const { return Next(separators_, i); }
+    size_t NextQuote(size_t i) const { return Next(quotes_, i); }
+
+private:
+    static constexpr size_t kWord = 64;
+    static constexpr size_t kWords = kMaxBytes / kWord;
+
+    size_t Next(const uint64_t* masks, size_t i) const {
+        size_t w = i / kWord;
+        if (i >= len_)
+            return len_;
+        uint64_t m = masks[w] & (~uint64_t(0) << (i % kWord));
+        while (m == 0) {
+            if (++w * kWord >= len_)
+                return len_;
+            m = masks[w];
+        }
+        return w * kWord + static_cast<size_t>(std::countr_zero(m));
+    }
+
+    const size_t len_;
+    uint64_t separators_[kWords] = {};
+    uint64_t quotes_[kWords] = {};
+};
+
 // The common line in one go: fields unquoted, or quoted without a doubled quote. False, with
 // FIELDS undefined, for any other line (a doubled quote, an error), which the four states take.
-bool SplitPlain(std::string_view line, char separator, CFieldScanner& scan,
+template <class Scanner>
+bool SplitPlain(std::string_view line, char separator, Scanner& scan,
                 std::vector<std::string_view>& fields, SplitResult& r) {
     const char* const p = line.data();
     const size_t len = line.size();
@@ -83,21 +123,14 @@ bool SplitPlain(std::string_view line, char separator, CFieldScanner& scan,
     return true;
 }
 
-} // namespace
-
-SplitResult SplitLine(std::string_view line, char separator, std::vector<std::string_view>& fields,
-                      std::string& scratch) {
+// Any line: the four states. An ordinary byte at a field start is taken by the unquoted state, and
+// each state takes its run of ordinary bytes at once (the scanner finds its end). A field is the
+// bytes of the line from START to END, until a doubled quote makes it differ from them: from then
+// on it is built in SCRATCH, whose room is made once for the whole line, so that no field moves.
+template <class Scanner>
+SplitResult SplitStates(std::string_view line, char separator, Scanner& scan,
+                        std::vector<std::string_view>& fields, std::string& scratch) {
     SplitResult r;
-    CFieldScanner scan(line.data(), line.size(), separator);
-    fields.clear();
-    if (SplitPlain(line, separator, scan, fields, r))
-        return r;
-    r = SplitResult();
-    // The four states; an ordinary byte at a field start is taken by the unquoted state, and
-    // each state takes its run of ordinary bytes at once (the scanner finds its end). A field is
-    // the bytes of the line from START to END, until a doubled quote makes it differ from them:
-    // from then on it is built in SCRATCH, whose room is made once for the whole line, so that no
-    // field moves.
     enum { fieldStart, unquoted, quoted, afterQuote } state = fieldStart;
     const char* const p = line.data();
     const size_t len = line.size();
@@ -196,6 +229,27 @@ SplitResult SplitLine(std::string_view line, char separator, std::vector<std::st
             break;
         }
     }
+}
+
+// The plain pass, and the four states where it gives up, over the masks of SCANNER.
+template <class Scanner>
+SplitResult Split(std::string_view line, char separator, std::vector<std::string_view>& fields,
+                  std::string& scratch) {
+    Scanner scan(line.data(), line.size(), separator);
+    SplitResult r;
+    if (SplitPlain(line, separator, scan, fields, r))
+        return r;
+    return SplitStates(line, separator, scan, fields, scratch);
+}
+
+} // namespace
+
+SplitResult SplitLine(std::string_view line, char separator, std::vector<std::string_view>& fields,
+                      std::string& scratch) {
+    fields.clear();
+    return line.size() <= CLineMasks::kMaxBytes
+               ? Split<CLineMasks>(line, separator, fields, scratch)
+               : Split<CFieldScanner>(line, separator, fields, scratch);
 }
 
 SplitResult SplitLine(std::string_view line, char separator, std::vector<std::string>& fields) {
