@@ -25,6 +25,9 @@ std::string Upper(std::string_view s) {
     return out;
 }
 
+// The high bit of each byte of a word.
+constexpr uint64_t kHighBits = 0x8080808080808080ull;
+
 // The index of the first byte from I on, below N, that is not ASCII (N when there is none):
 // sixteen bytes at a time where the processor has SSE2, eight otherwise.
 size_t FirstNonAscii(const unsigned char* p, size_t i, size_t n) {
@@ -38,7 +41,7 @@ size_t FirstNonAscii(const unsigned char* p, size_t i, size_t n) {
     }
 #endif
     uint64_t w;
-    while (i + 8 <= n && (std::memcpy(&w, p + i, 8), (w & 0x8080808080808080ull) == 0))
+    while (i + 8 <= n && (std::memcpy(&w, p + i, 8), (w & kHighBits) == 0))
         i += 8;
     while (i < n && p[i] < 0x80)
         ++i;
@@ -337,6 +340,11 @@ size_t CLineDecoder::Convert(char* p, size_t len) const {
                 std::memmove(p + out, p + i, kScanBlock);
                 out += kScanBlock;
                 i += kScanBlock;
+            }
+            for (uint64_t w; i + 8 <= len && (std::memcpy(&w, p + i, 8), (w & kHighBits) == 0);) {
+                std::memcpy(p + out, &w, 8);
+                out += 8;
+                i += 8;
             }
             while (i < len && static_cast<unsigned char>(p[i]) < 0x80)
                 p[out++] = p[i++];
