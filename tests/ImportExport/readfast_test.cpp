@@ -4,6 +4,8 @@
 #include "ImportExport/bytescan.h"
 #include "ImportExport/linereader.h"
 #include "ImportExport/splitter.h"
+#include "ImportExport/textimport.h"
+#include "ImportExport/textsource.h"
 
 #include <gtest/gtest.h>
 
@@ -113,6 +115,26 @@ TEST(LineReader, ALineGivenBackAfterARefillComesBackWhole) {
     ASSERT_TRUE(reader.ReadLine(again) && reader.ReadLine(next));
     EXPECT_EQ(again, longLine);
     EXPECT_EQ(next, "short");
+}
+
+TEST(TextSource, LinesConvertedInPlaceAreGivenBackUnconverted) {
+    // UTF-8: the open quote takes the next lines, finds no end and gives them back, to be read
+    // (and converted) again as lines of their own.
+    CMemFile file(std::string("\"M\xC3\xBCller,1\nB\xC3\xA4r,2\n\xC3\x9F,3\n"));
+    CTextSource source(file, false, TextEncoding::codePage, false, ',');
+    EXPECT_EQ(source.EncodingText(), "UTF-8");
+    std::vector<std::string> fields;
+    const TextRecord first = source.Read(fields);
+    EXPECT_EQ(first.error, kErrSplit);
+    EXPECT_EQ(first.line, 1u);
+    const TextRecord second = source.Read(fields);
+    EXPECT_EQ(second.error, 0u);
+    EXPECT_EQ(second.line, 2u);
+    EXPECT_EQ(fields, (std::vector<std::string>{"B\xE4r", "2"}));
+    const TextRecord third = source.Read(fields);
+    EXPECT_EQ(third.line, 3u);
+    EXPECT_EQ(fields, (std::vector<std::string>{"\xDF", "3"}));
+    EXPECT_EQ(source.Read(fields).error, kErrEndOfFile);
 }
 
 // A field of a line as the file holds it.
