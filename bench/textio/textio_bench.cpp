@@ -129,32 +129,6 @@ void BM_TextEngine(benchmark::State& state) {
     state.SetItemsProcessed(lines);
 }
 
-// The reading layer alone: every record of the file read, converted and split.
-void BM_TextRead(benchmark::State& state) {
-    const bool utf8 = state.range(1) != 0;
-    const std::string& path = FileOf(static_cast<int>(state.range(0)), utf8);
-    int64_t lines = 0;
-    for (auto _ : state) {
-        CDiskFile file;
-        if (!file.Open(path, CDiskFile::modeRead))
-            std::abort();
-        CTextSource source(file, false, TextEncoding::codePage, false, ',');
-        std::vector<std::string_view> fields;
-        size_t count = 0;
-        for (;;) {
-            const TextRecord r = source.Read(fields);
-            if (r.error == kErrEmptyLine || r.error == kErrSplit)
-                continue;
-            if (r.error != 0)
-                break;
-            count += fields.size();
-            ++lines;
-        }
-        benchmark::DoNotOptimize(count);
-    }
-    state.SetItemsProcessed(lines);
-}
-
 // The whole import into a new Brisca phonebook, as the program runs it.
 void BM_WholeImport(benchmark::State& state) {
     const bool utf8 = state.range(1) != 0;
@@ -286,7 +260,6 @@ void Files(benchmark::internal::Benchmark* b, int lines) {
 }
 
 BENCHMARK(BM_TextEngine)->Apply([](auto* b) { Files(b, 100000); });
-BENCHMARK(BM_TextRead)->Apply([](auto* b) { Files(b, 100000); });
 BENCHMARK(BM_PythonCsv)->Apply([](auto* b) { Files(b, 100000); }) -> UseManualTime();
 BENCHMARK(BM_WholeImport)->Apply([](auto* b) { Files(b, 2000); }) -> UseManualTime();
 BENCHMARK(BM_PythonCsv)->Apply([](auto* b) { Files(b, 2000); }) -> UseManualTime();
