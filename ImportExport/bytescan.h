@@ -1,6 +1,7 @@
 // Bit masks of chosen bytes in a block of up to sixteen bytes of a text, for the line reader, the
 // splitter and the UTF-8 code: sixteen bytes in one step where the processor has SSE2 (a shorter
-// block copied into a padded one first), byte by byte otherwise, with the same result.
+// block read as the end of sixteen bytes where the text has them before it, copied into a padded
+// block otherwise), byte by byte elsewhere, with the same result.
 #pragma once
 
 #include <bit>
