@@ -1,12 +1,14 @@
 #include "ImportExport/encoding.h"
 
 #include "Entries/codepage.h"
+#include "ImportExport/bytescan.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <iconv.h>
+#include <memory>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -23,6 +25,9 @@ std::string Upper(std::string_view s) {
     return out;
 }
 
+// The high bit of each byte of a word.
+constexpr uint64_t kHighBits = 0x8080808080808080ull;
+
 // The index of the first byte from I on, below N, that is not ASCII (N when there is none):
 // sixteen bytes at a time where the processor has SSE2, eight otherwise.
 size_t FirstNonAscii(const unsigned char* p, size_t i, size_t n) {
@@ -36,7 +41,7 @@ size_t FirstNonAscii(const unsigned char* p, size_t i, size_t n) {
     }
 #endif
     uint64_t w;
-    while (i + 8 <= n && (std::memcpy(&w, p + i, 8), (w & 0x8080808080808080ull) == 0))
+    while (i + 8 <= n && (std::memcpy(&w, p + i, 8), (w & kHighBits) == 0))
         i += 8;
     while (i < n && p[i] < 0x80)
         ++i;
@@ -48,7 +53,26 @@ class CUtf8Check {
 public:
     // False once a byte breaks the form.
     bool Feed(const unsigned char* p, size_t n) {
-        for (size_t i = 0; i < n; ++i) {
+        for (size_t i = 0, blockEnd = 0; i < n; ++i) {
+            // Between sequences, whole blocks of ASCII and two-byte sequences at once; a block
+            // with any other byte, or with a sequence that runs over its end, goes byte by byte.
+            while (need_ == 0 && i >= blockEnd && i + kScanBlock <= n) {
+                const CScanBlock block(reinterpret_cast<const char*>(p + i), kScanBlock);
+                const uint32_t high = block.NonAscii();
+                if (high != 0) {
+                    const uint32_t leads = block.InRange(0xC2, 0xDF);
+                    const uint32_t follows = block.InRange(0x80, 0xBF);
+                    if ((leads >> (kScanBlock - 1)) != 0 || (leads | follows) != high ||
+                        follows != leads << 1) {
+                        blockEnd = i + kScanBlock;
+                        break;
+                    }
+                    multiByte_ = true;
+                }
+                i += kScanBlock;
+            }
+            if (i == n)
+                break;
             // Runs of ASCII at once.
             if (need_ == 0) {
                 i = FirstNonAscii(p, i, n);
@@ -178,8 +202,10 @@ size_t ByteOrderMarkLength(CFile& file, TextEncoding encoding) {
 DetectedEncoding DetectEncoding(CFile& file) {
     DetectedEncoding d;
     file.Seek(0);
-    std::vector<unsigned char> buf(64 * 1024);
-    size_t n = file.Read(buf.data(), buf.size());
+    // Left uninitialised: only the bytes read are looked at.
+    constexpr size_t kBufferSize = 64 * 1024;
+    const std::unique_ptr<unsigned char[]> buf(new unsigned char[kBufferSize]);
+    size_t n = file.Read(buf.get(), kBufferSize);
     if (n >= 3 && buf[0] == 0xEF && buf[1] == 0xBB && buf[2] == 0xBF)
         return {TextEncoding::utf8, 3};
     if (n >= 2 && buf[0] == 0xFF && buf[1] == 0xFE)
@@ -188,9 +214,9 @@ DetectedEncoding DetectEncoding(CFile& file) {
         return {TextEncoding::utf16be, 2};
     CUtf8Check check;
     while (n > 0) {
-        if (!check.Feed(buf.data(), n))
+        if (!check.Feed(buf.get(), n))
             return d;
-        n = file.Read(buf.data(), buf.size());
+        n = file.Read(buf.get(), kBufferSize);
     }
     if (check.Complete() && check.MultiByte())
         d.encoding = TextEncoding::utf8;
@@ -288,28 +314,40 @@ CLineDecoder::CLineDecoder(TextEncoding source, bool greek) {
 }
 
 void CLineDecoder::Convert(std::string& line) const {
+    line.resize(Convert(line.data(), line.size()));
+}
+
+size_t CLineDecoder::Convert(char* p, size_t len) const {
     if (mode_ == Mode::pass)
-        return;
-    char* const p = line.data();
-    const size_t len = line.size();
+        return len;
     // Lines read the same in every source as long as they are ASCII.
     size_t i = SkipAscii(p, 0, len);
     if (i == len)
-        return;
+        return len;
     if (mode_ == Mode::singleByte) {
         for (; i < len; ++i)
             p[i] = byteTable_[static_cast<unsigned char>(p[i])];
-        return;
+        return len;
     }
     // The target is never longer than the UTF-8 text: it is written over it.
     size_t out = i;
     while (i < len) {
         const unsigned char c = static_cast<unsigned char>(p[i]);
         if (c < 0x80) {
-            const size_t end = SkipAscii(p, i, len);
-            std::memmove(p + out, p + i, end - i);
-            out += end - i;
-            i = end;
+            // An ASCII run moves down sixteen bytes at a time (each block read before it is
+            // written, below the bytes still to be read), its last bytes one by one.
+            while (i + kScanBlock <= len && CScanBlock(p + i, kScanBlock).NonAscii() == 0) {
+                std::memmove(p + out, p + i, kScanBlock);
+                out += kScanBlock;
+                i += kScanBlock;
+            }
+            for (uint64_t w; i + 8 <= len && (std::memcpy(&w, p + i, 8), (w & kHighBits) == 0);) {
+                std::memcpy(p + out, &w, 8);
+                out += 8;
+                i += 8;
+            }
+            while (i < len && static_cast<unsigned char>(p[i]) < 0x80)
+                p[out++] = p[i++];
             continue;
         }
         // Two-byte sequences (every Latin letter) without the general check.
@@ -334,7 +372,7 @@ void CLineDecoder::Convert(std::string& line) const {
         p[out++] = b ? static_cast<char>(b) : kNoPlaceChar;
         i += n;
     }
-    line.resize(out);
+    return out;
 }
 
 } // namespace zorvik

@@ -62,6 +62,8 @@ public:
     bool PassThrough() const { return mode_ == Mode::pass; }
     // LINE in the target code page; a character without a place becomes kNoPlaceChar.
     void Convert(std::string& line) const;
+    // The same for the LEN bytes at P, converted in place: the length of the result.
+    size_t Convert(char* p, size_t len) const;
 
 private:
     enum class Mode { pass, singleByte, fromUtf8 };

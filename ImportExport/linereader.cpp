@@ -1,11 +1,30 @@
 #include "ImportExport/linereader.h"
 
-#include <cstring>
+#include "ImportExport/bytescan.h"
 
 namespace zorvik {
+namespace {
+
+// The first LF, CR or NUL in [P, END), END when there is none; the buffer starts at BEGIN.
+char* FindBreak(const char* begin, char* p, char* end) {
+    while (static_cast<size_t>(end - p) >= kScanBlock) {
+        if (const uint32_t m = CScanBlock(p, kScanBlock).LineBreaks())
+            return p + LowestBit(m);
+        p += kScanBlock;
+    }
+    if (const uint32_t m =
+            CScanBlock(p, static_cast<size_t>(end - p), static_cast<size_t>(p - begin))
+                .LineBreaks())
+        return p + LowestBit(m);
+    return end;
+}
+
+} // namespace
 
 CLineReader::CLineReader(CFile& file, size_t bufferSize)
-    : file_(file), buffer_(bufferSize ? bufferSize : 1) {}
+    : file_(file), size_(bufferSize ? bufferSize : 1) {
+    buffer_.reset(new char[size_]);
+}
 
 void CLineReader::PushBack(std::string line) {
     pushedBack_.push_front(std::move(line));
@@ -13,7 +32,7 @@ void CLineReader::PushBack(std::string line) {
 
 bool CLineReader::Fill() {
     pos_ = 0;
-    end_ = file_.Read(buffer_.data(), buffer_.size());
+    end_ = file_.Read(buffer_.get(), size_);
     consumed_ += end_;
     if (end_ > 0)
         return true;
@@ -23,57 +42,83 @@ bool CLineReader::Fill() {
     return false;
 }
 
-bool CLineReader::ReadLine(std::string& line) {
-    line.clear();
+bool CLineReader::ReadLine(std::span<char>& line) {
     if (!pushedBack_.empty()) {
-        line = std::move(pushedBack_.front());
+        held_ = std::move(pushedBack_.front());
         pushedBack_.pop_front();
+        line = held_;
         return true;
     }
     if (state_ != stateNone)
         return false;
+    // Whether the line so far is in held_ (it began before a refill).
+    bool holding = false;
+    auto hold = [&](const char* from, const char* to) {
+        if (!holding)
+            held_.clear();
+        holding = true;
+        held_.append(from, to);
+    };
     for (;;) {
         if (pos_ == end_ && !Fill()) {
             if (state_ == stateError)
                 return false;
-            if (!line.empty())
+            if (holding && !held_.empty()) {
+                line = held_;
                 return true;
+            }
             state_ = stateEnd;
             return false;
         }
-        // The run of ordinary bytes up to the next LF, CR or NUL is taken at once.
-        const char* start = buffer_.data() + pos_;
-        const char* stop = buffer_.data() + end_;
-        const char* lf = static_cast<const char*>(std::memchr(start, '\n', stop - start));
-        const char* p = lf ? lf : stop;
-        for (char special : {'\r', '\0'})
-            if (const void* s = std::memchr(start, special, p - start))
-                p = static_cast<const char*>(s);
-        line.append(start, p);
-        pos_ += p - start;
-        if (p == stop)
+        char* const buffer = buffer_.get();
+        char* start = buffer + pos_;
+        char* p = FindBreak(buffer, start, buffer + end_);
+        pos_ = static_cast<size_t>(p - buffer);
+        if (pos_ == end_) {
+            hold(start, p);
             continue;
+        }
         const char c = *p;
         ++pos_;
-        if (c == '\n')
-            return true;
         if (c == '\0') {
             state_ = stateInvalid;
             return false;
         }
-        // CR: only CR LF ends a line.
-        if (pos_ == end_ && !Fill()) {
-            if (state_ != stateError)
+        if (c == '\r') {
+            // Only CR LF ends a line.
+            if (pos_ == end_) {
+                hold(start, p);
+                if (!Fill()) {
+                    if (state_ != stateError)
+                        state_ = stateInvalid;
+                    return false;
+                }
+                start = p = buffer;
+            }
+            if (buffer[pos_] != '\n') {
                 state_ = stateInvalid;
-            return false;
+                return false;
+            }
+            ++pos_;
         }
-        if (buffer_[pos_] != '\n') {
-            state_ = stateInvalid;
-            return false;
+        if (holding) {
+            held_.append(start, p);
+            line = held_;
+        } else {
+            line = std::span<char>(start, p);
         }
-        ++pos_;
         return true;
     }
+}
+
+bool CLineReader::ReadLine(std::string& line) {
+    std::span<char> s;
+    if (!ReadLine(s)) {
+        line.clear();
+        return false;
+    }
+    line.assign(s.data(), s.size());
+    return true;
 }
 
 } // namespace zorvik

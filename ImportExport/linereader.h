@@ -6,8 +6,9 @@
 
 #include <cstdint>
 #include <deque>
+#include <memory>
+#include <span>
 #include <string>
-#include <vector>
 
 namespace zorvik {
 
@@ -17,7 +18,11 @@ public:
 
     explicit CLineReader(CFile& file, size_t bufferSize = 64 * 1024);
 
-    // The next line without its end into LINE; false with State() telling why there is none.
+    // The next line without its end into LINE: the bytes in the buffer where the line lies whole
+    // in it, a copy otherwise; they hold until the next call, and the caller may change them in
+    // place. False with State() telling why there is none.
+    bool ReadLine(std::span<char>& line);
+    // The same with a copy of the line.
     bool ReadLine(std::string& line);
     State GetState() const { return state_; }
     // Lines given back are read again, the last given first.
@@ -30,11 +35,15 @@ private:
     bool Fill();
 
     CFile& file_;
-    std::vector<char> buffer_;
+    // Left uninitialised: only the bytes read are looked at.
+    std::unique_ptr<char[]> buffer_;
+    size_t size_;
     size_t pos_ = 0;
     size_t end_ = 0;
     uint64_t consumed_ = 0;
     State state_ = stateNone;
+    // A line that runs over a refill, or one given back, while it is the current line.
+    std::string held_;
     std::deque<std::string> pushedBack_;
 };
 

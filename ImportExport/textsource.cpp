@@ -4,8 +4,9 @@
 
 namespace zorvik {
 
-// The records: each line read, converted and split into views of the line (a field with a
-// doubled quote built once in a scratch buffer), the buffers kept from line to line.
+// The records: each line read (in the reader's buffer where it can be), converted in place and
+// split into views of the line (a field with a doubled quote built once in a scratch buffer), the
+// buffers kept from line to line.
 class CTextSource::CRecords {
 public:
     CRecords(CFile& file, TextEncoding encoding, bool greek, char separator)
@@ -14,7 +15,8 @@ public:
     TextRecord Read(std::vector<std::string_view>& fields) {
         TextRecord r;
         fields.clear();
-        if (!reader_.ReadLine(line_)) {
+        std::span<char> raw;
+        if (!reader_.ReadLine(raw)) {
             // The line that holds the invalid character, or the one that could not be read.
             r.line = lines_ + 1;
             switch (reader_.GetState()) {
@@ -31,14 +33,14 @@ public:
             return r;
         }
         r.line = ++lines_;
-        decoder_.Convert(line_);
-        if (line_.empty()) {
+        const std::string_view line(raw.data(), decoder_.Convert(raw.data(), raw.size()));
+        if (line.empty()) {
             r.error = kErrEmptyLine;
             return r;
         }
-        r.split = SplitLine(line_, separator_, fields, scratch_);
+        r.split = SplitLine(line, separator_, fields, scratch_);
         if (r.split.count == kSplitUnterminated)
-            Continue(fields, r);
+            Continue(line, fields, r);
         if (r.split.count < 0) {
             r.error = kErrSplit;
             r.position = r.split.position;
@@ -52,16 +54,15 @@ public:
 private:
     // A quoted field open at the line end goes on in the next lines, their line breaks read
     // as spaces. When no later line closes it, those lines are read again as lines of their own.
-    void Continue(std::vector<std::string_view>& fields, TextRecord& r) {
+    // FIRST, the converted first line, holds only until the next line is read.
+    void Continue(std::string_view first, std::vector<std::string_view>& fields, TextRecord& r) {
         std::vector<std::string> taken;
-        std::string raw;
-        joined_ = line_;
+        std::span<char> raw;
+        joined_ = first;
         while (static_cast<int>(taken.size()) < kMaxContinuationLines && reader_.ReadLine(raw)) {
-            std::string next = raw;
-            decoder_.Convert(next);
-            taken.push_back(std::move(raw));
+            taken.emplace_back(raw.data(), raw.size());
             joined_ += ' ';
-            joined_ += next;
+            joined_.append(raw.data(), decoder_.Convert(raw.data(), raw.size()));
             SplitResult s = SplitLine(joined_, separator_, fields, scratch_);
             if (s.count == kSplitUnterminated)
                 continue;
@@ -79,7 +80,6 @@ private:
     CLineDecoder decoder_;
     char separator_;
     uint32_t lines_ = 0;
-    std::string line_;
     std::string scratch_;
     std::string joined_;
 };
