@@ -222,7 +222,8 @@ bool CFieldBlockEntry::TextsToDeviceIn(const std::string_view* texts, int count,
                                        CFieldBlockEntry& device) const {
     if (messageId)
         *messageId = 0;
-    if (&device == this || device.GetRuntimeClass() != GetRuntimeClass())
+    // Each family has its one layout, so the layouts tell whether DEVICE is of this family.
+    if (&device == this || device.layout_ != layout_)
         return false;
     const size_t width = Width ? Width : layout_->fieldWidth;
     const int fields = Fields ? Fields : layout_->fieldCount;
