@@ -62,8 +62,9 @@ public:
                 if (high != 0) {
                     const uint32_t leads = block.InRange(0xC2, 0xDF);
                     const uint32_t follows = block.InRange(0x80, 0xBF);
-                    if ((leads >> (kScanBlock - 1)) != 0 || (leads | follows) != high ||
-                        follows != leads << 1) {
+                    // Each lead followed, each follower led; a lead in the last byte asks for
+                    // a follower past the block, which no mask has.
+                    if ((leads | follows) != high || follows != leads << 1) {
                         blockEnd = i + kScanBlock;
                         break;
                     }

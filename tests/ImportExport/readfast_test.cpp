@@ -145,6 +145,39 @@ TEST(LineDecoder, BlockCopyingGivesWhatConversionInPlaceGives) {
     }
 }
 
+TEST(Utf8Check, EverySequenceIsJudgedAlikeWhereverItFalls) {
+    // Blocks of ASCII and whole two-byte sequences are taken at once, any other byte by byte.
+    const struct {
+        std::string bytes;
+        bool valid;
+    } sequences[] = {
+        {"\xC3\xBC", true},
+        {"\xDF\xBF", true},
+        {"\xE2\x82\xAC", true},
+        {"\xF0\x9F\x98\x80", true},
+        {"\xC3", false},
+        {"\xC1\xBF", false},
+        {"\xC2\xC2", false},
+        {"\x80", false},
+        {"\xE0\x80\x80", false},
+        {"\xED\xA0\x80", false},
+        {"\xF4\x90\x80\x80", false},
+        {"\xFE", false},
+    };
+    for (const auto& sequence : sequences) {
+        for (size_t before = 0; before <= 40; ++before) {
+            for (size_t after : {size_t(0), size_t(14), size_t(30)}) {
+                const std::string text = std::string(before, 'a') + sequence.bytes +
+                                         std::string(after, 'b') + "\xC3\xA4" +
+                                         std::string(before, 'c');
+                SCOPED_TRACE(std::to_string(before) + " before, " + std::to_string(after) +
+                             " after");
+                EXPECT_EQ(IsValidUtf8(text), sequence.valid);
+            }
+        }
+    }
+}
+
 TEST(TextSource, LinesTakenByAnOpenQuoteAreGivenBackUnconverted) {
     // UTF-8: the open quote takes the next lines, finds no end and gives them back, to be read
     // (and converted) again as lines of their own.
