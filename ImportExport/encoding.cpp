@@ -62,8 +62,9 @@ public:
                 if (high != 0) {
                     const uint32_t leads = block.InRange(0xC2, 0xDF);
                     const uint32_t follows = block.InRange(0x80, 0xBF);
-                    if ((leads >> (kScanBlock - 1)) != 0 || (leads | follows) != high ||
-                        follows != leads << 1) {
+                    // Each lead followed, each follower led; a lead in the last byte asks for
+                    // a follower past the block, which no mask has.
+                    if ((leads | follows) != high || follows != leads << 1) {
                         blockEnd = i + kScanBlock;
                         break;
                     }
@@ -317,6 +318,26 @@ void CLineDecoder::Convert(std::string& line) const {
     line.resize(Convert(line.data(), line.size()));
 }
 
+char CLineDecoder::FromSequence(const char* p, size_t i, size_t len, size_t& n) const {
+    const unsigned char c = static_cast<unsigned char>(p[i]);
+    // Two-byte sequences (every Latin letter) without the general check.
+    if (c >= 0xC2 && c <= 0xDF && i + 1 < len &&
+        (static_cast<unsigned char>(p[i + 1]) & 0xC0) == 0x80) {
+        n = 2;
+        const uint8_t b =
+            (*codePointTable_)[((c & 0x1F) << 6) | (static_cast<unsigned char>(p[i + 1]) & 0x3F)];
+        return b ? static_cast<char>(b) : kNoPlaceChar;
+    }
+    n = SequenceLength(p + i, len - i);
+    if (n == 1)
+        return kNoPlaceChar;
+    uint32_t cp = c & (0x7F >> n);
+    for (size_t k = 1; k < n; ++k)
+        cp = (cp << 6) | (static_cast<unsigned char>(p[i + k]) & 0x3F);
+    const uint8_t b = cp < codePointTable_->size() ? (*codePointTable_)[cp] : 0;
+    return b ? static_cast<char>(b) : kNoPlaceChar;
+}
+
 size_t CLineDecoder::Convert(char* p, size_t len) const {
     if (mode_ == Mode::pass)
         return len;
@@ -332,10 +353,9 @@ size_t CLineDecoder::Convert(char* p, size_t len) const {
     // The target is never longer than the UTF-8 text: it is written over it.
     size_t out = i;
     while (i < len) {
-        const unsigned char c = static_cast<unsigned char>(p[i]);
-        if (c < 0x80) {
+        if (static_cast<unsigned char>(p[i]) < 0x80) {
             // An ASCII run moves down sixteen bytes at a time (each block read before it is
-            // written, below the bytes still to be read), its last bytes one by one.
+            // written, below the bytes still to be read), then eight, its last bytes one by one.
             while (i + kScanBlock <= len && CScanBlock(p + i, kScanBlock).NonAscii() == 0) {
                 std::memmove(p + out, p + i, kScanBlock);
                 out += kScanBlock;
@@ -350,29 +370,46 @@ size_t CLineDecoder::Convert(char* p, size_t len) const {
                 p[out++] = p[i++];
             continue;
         }
-        // Two-byte sequences (every Latin letter) without the general check.
-        if (c >= 0xC2 && c <= 0xDF && i + 1 < len &&
-            (static_cast<unsigned char>(p[i + 1]) & 0xC0) == 0x80) {
-            const uint8_t b = (*codePointTable_)[((c & 0x1F) << 6) |
-                                                 (static_cast<unsigned char>(p[i + 1]) & 0x3F)];
-            p[out++] = b ? static_cast<char>(b) : kNoPlaceChar;
-            i += 2;
-            continue;
-        }
-        const size_t n = SequenceLength(p + i, len - i);
-        if (n == 1) {
-            p[out++] = kNoPlaceChar;
-            ++i;
-            continue;
-        }
-        uint32_t cp = c & (0x7F >> n);
-        for (size_t k = 1; k < n; ++k)
-            cp = (cp << 6) | (static_cast<unsigned char>(p[i + k]) & 0x3F);
-        const uint8_t b = cp < codePointTable_->size() ? (*codePointTable_)[cp] : 0;
-        p[out++] = b ? static_cast<char>(b) : kNoPlaceChar;
+        size_t n;
+        p[out++] = FromSequence(p, i, len, n);
         i += n;
     }
     return out;
+}
+
+size_t CLineDecoder::ConvertTo(const char* p, size_t len, char* out) const {
+    if (mode_ != Mode::fromUtf8) {
+        std::memcpy(out, p, len);
+        return Convert(out, len);
+    }
+    size_t i = 0, o = 0;
+    // Each block is copied whole (O never passes I, so it stays within the room); what lies past
+    // its ASCII bytes is written over by what follows.
+    while (i + kScanBlock <= len) {
+        const uint32_t high = CScanBlock(p + i, kScanBlock).NonAscii();
+        std::memcpy(out + o, p + i, kScanBlock);
+        if (high == 0) {
+            i += kScanBlock;
+            o += kScanBlock;
+            continue;
+        }
+        const size_t ascii = LowestBit(high);
+        i += ascii;
+        o += ascii;
+        size_t n;
+        out[o++] = FromSequence(p, i, len, n);
+        i += n;
+    }
+    while (i < len) {
+        if (static_cast<unsigned char>(p[i]) < 0x80) {
+            out[o++] = p[i++];
+            continue;
+        }
+        size_t n;
+        out[o++] = FromSequence(p, i, len, n);
+        i += n;
+    }
+    return o;
 }
 
 } // namespace zorvik

@@ -64,9 +64,14 @@ public:
     void Convert(std::string& line) const;
     // The same for the LEN bytes at P, converted in place: the length of the result.
     size_t Convert(char* p, size_t len) const;
+    // The same into OUT, which has room for LEN bytes (P and OUT apart).
+    size_t ConvertTo(const char* p, size_t len, char* out) const;
 
 private:
     enum class Mode { pass, singleByte, fromUtf8 };
+
+    // The target byte of the UTF-8 sequence (or broken byte) at P[I], and its length into N.
+    char FromSequence(const char* p, size_t i, size_t len, size_t& n) const;
 
     Mode mode_ = Mode::pass;
     // Single-byte source: the target byte of each source byte.

@@ -59,12 +59,11 @@ public:
     static constexpr size_t kMaxBytes = 256;
 
     CLineMasks(const char* p, size_t len, char separator) : len_(len) {
-        for (size_t k = 0; k < len; k += kScanBlock) {
-            const size_t left = len - k;
-            const CScanBlock block(p + k, left < kScanBlock ? left : kScanBlock, k);
-            separators_[k / kWord] |= uint64_t(block.Equal(separator)) << (k % kWord);
-            quotes_[k / kWord] |= uint64_t(block.Equal(kQuoteChar)) << (k % kWord);
-        }
+        size_t k = 0;
+        for (; k + kScanBlock <= len; k += kScanBlock)
+            Add(CScanBlock(p + k, kScanBlock), k, separator);
+        if (k < len)
+            Add(CScanBlock(p + k, len - k, k), k, separator);
     }
 
     size_t NextSeparator(size_t i) const { return Next(separators_, i); }
@@ -73,6 +72,12 @@ public:
 private:
     static constexpr size_t kWord = 64;
     static constexpr size_t kWords = kMaxBytes / kWord;
+
+    // The masks of BLOCK, which starts at byte K.
+    void Add(const CScanBlock& block, size_t k, char separator) {
+        separators_[k / kWord] |= uint64_t(block.Equal(separator)) << (k % kWord);
+        quotes_[k / kWord] |= uint64_t(block.Equal(kQuoteChar)) << (k % kWord);
+    }
 
     size_t Next(const uint64_t* masks, size_t i) const {
         size_t w = i / kWord;

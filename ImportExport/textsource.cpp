@@ -4,9 +4,9 @@
 
 namespace zorvik {
 
-// The records: each line read (in the reader's buffer where it can be), converted in place and
-// split into views of the line (a field with a doubled quote built once in a scratch buffer), the
-// buffers kept from line to line.
+// The records: each line read (in the reader's buffer where it can be), converted into a buffer
+// of the run where its encoding asks for it, and split into views of the line (a field with a
+// doubled quote built once in a scratch buffer), the buffers kept from line to line.
 class CTextSource::CRecords {
 public:
     CRecords(CFile& file, TextEncoding encoding, bool greek, char separator)
@@ -33,7 +33,13 @@ public:
             return r;
         }
         r.line = ++lines_;
-        const std::string_view line(raw.data(), decoder_.Convert(raw.data(), raw.size()));
+        std::string_view line(raw.data(), raw.size());
+        if (!decoder_.PassThrough()) {
+            if (converted_.size() < raw.size())
+                converted_.resize(raw.size());
+            line = std::string_view(converted_.data(),
+                                    decoder_.ConvertTo(raw.data(), raw.size(), converted_.data()));
+        }
         if (line.empty()) {
             r.error = kErrEmptyLine;
             return r;
@@ -80,6 +86,8 @@ private:
     CLineDecoder decoder_;
     char separator_;
     uint32_t lines_ = 0;
+    // The converted line (its room only grows).
+    std::string converted_;
     std::string scratch_;
     std::string joined_;
 };

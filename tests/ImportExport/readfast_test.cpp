@@ -2,6 +2,7 @@
 // stand for, lines across buffer refills of every small size, and fields whose separators and
 // quotes fall on the edges of the scanned blocks.
 #include "ImportExport/bytescan.h"
+#include "ImportExport/encoding.h"
 #include "ImportExport/linereader.h"
 #include "ImportExport/splitter.h"
 #include "ImportExport/textimport.h"
@@ -117,7 +118,67 @@ TEST(LineReader, ALineGivenBackAfterARefillComesBackWhole) {
     EXPECT_EQ(next, "short");
 }
 
-TEST(TextSource, LinesConvertedInPlaceAreGivenBackUnconverted) {
+TEST(LineDecoder, BlockCopyingGivesWhatConversionInPlaceGives) {
+    // Whole, broken and cut sequences, moved across the 16-byte blocks by the ASCII before them.
+    const std::string sequences[] = {
+        "\xC3\xBC",         "\xC3",     "\xE2\x82\xAC", "\xE2\x82",
+        "\xF0\x9F\x98\x80", "\xCE\xA9", "\xC0\xAF",     "\xED\xA0\x80",
+        "\x80\x80",         "\xFF",     "\xC3\xBC\xC3", "\xC3\xBCx\xDF"};
+    const CLineDecoder decoders[] = {
+        {TextEncoding::utf8, false}, {TextEncoding::utf8, true}, {TextEncoding::cp850, false}};
+    for (const CLineDecoder& decoder : decoders) {
+        for (size_t before = 0; before <= 36; ++before) {
+            for (const std::string& sequence : sequences) {
+                for (size_t after : {size_t(0), size_t(1), size_t(15), size_t(17)}) {
+                    const std::string line =
+                        std::string(before, 'a') + sequence + std::string(after, 'b') + sequence;
+                    SCOPED_TRACE(std::to_string(before) + " + sequence of " +
+                                 std::to_string(sequence.size()) + " + " + std::to_string(after));
+                    std::string inPlace = line;
+                    decoder.Convert(inPlace);
+                    std::string copied(line.size(), '?');
+                    copied.resize(decoder.ConvertTo(line.data(), line.size(), copied.data()));
+                    EXPECT_EQ(copied, inPlace);
+                }
+            }
+        }
+    }
+}
+
+TEST(Utf8Check, EverySequenceIsJudgedAlikeWhereverItFalls) {
+    // Blocks of ASCII and whole two-byte sequences are taken at once, any other byte by byte.
+    const struct {
+        std::string bytes;
+        bool valid;
+    } sequences[] = {
+        {"\xC3\xBC", true},
+        {"\xDF\xBF", true},
+        {"\xE2\x82\xAC", true},
+        {"\xF0\x9F\x98\x80", true},
+        {"\xC3", false},
+        {"\xC1\xBF", false},
+        {"\xC2\xC2", false},
+        {"\x80", false},
+        {"\xE0\x80\x80", false},
+        {"\xED\xA0\x80", false},
+        {"\xF4\x90\x80\x80", false},
+        {"\xFE", false},
+    };
+    for (const auto& sequence : sequences) {
+        for (size_t before = 0; before <= 40; ++before) {
+            for (size_t after : {size_t(0), size_t(14), size_t(30)}) {
+                const std::string text = std::string(before, 'a') + sequence.bytes +
+                                         std::string(after, 'b') + "\xC3\xA4" +
+                                         std::string(before, 'c');
+                SCOPED_TRACE(std::to_string(before) + " before, " + std::to_string(after) +
+                             " after");
+                EXPECT_EQ(IsValidUtf8(text), sequence.valid);
+            }
+        }
+    }
+}
+
+TEST(TextSource, LinesTakenByAnOpenQuoteAreGivenBackUnconverted) {
     // UTF-8: the open quote takes the next lines, finds no end and gives them back, to be read
     // (and converted) again as lines of their own.
     CMemFile file(std::string("\"M\xC3\xBCller,1\nB\xC3\xA4r,2\n\xC3\x9F,3\n"));
