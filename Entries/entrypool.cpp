@@ -116,7 +116,7 @@ void FreeEntryStorage(void* storage, size_t size) noexcept {
         return;
     }
 #endif
-    ::operator delete(storage, size);
+    ::operator delete(storage);
 }
 
 size_t EntrySlotsMade(size_t size) {
