@@ -106,7 +106,7 @@ void* AllocateEntryStorage(size_t size) {
     return ::operator new(size);
 }
 
-void FreeEntryStorage(void* storage, size_t size) noexcept {
+void FreeEntryStorage(void* storage, [[maybe_unused]] size_t size) noexcept {
     if (!storage)
         return;
 #if ZORVIK_ENTRY_POOL
