@@ -11,10 +11,6 @@
 #include <memory>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace zorvik {
 namespace {
 
@@ -25,23 +21,15 @@ std::string Upper(std::string_view s) {
     return out;
 }
 
-// The high bit of each byte of a word.
-constexpr uint64_t kHighBits = 0x8080808080808080ull;
-
 // The index of the first byte from I on, below N, that is not ASCII (N when there is none):
-// sixteen bytes at a time where the processor has SSE2, eight otherwise.
+// sixteen bytes at a time, then eight, then one.
 size_t FirstNonAscii(const unsigned char* p, size_t i, size_t n) {
-#if defined(__SSE2__)
-    while (i + 16 <= n) {
-        const int mask =
-            _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)));
-        if (mask != 0)
-            return i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
-        i += 16;
-    }
-#endif
+    for (; i + kScanBlock <= n; i += kScanBlock)
+        if (const uint32_t m =
+                CScanBlock(reinterpret_cast<const char*>(p + i), kScanBlock).NonAscii())
+            return i + LowestBit(m);
     uint64_t w;
-    while (i + 8 <= n && (std::memcpy(&w, p + i, 8), (w & kHighBits) == 0))
+    while (i + 8 <= n && (std::memcpy(&w, p + i, 8), (w & 0x8080808080808080ull) == 0))
         i += 8;
     while (i < n && p[i] < 0x80)
         ++i;
@@ -354,20 +342,11 @@ size_t CLineDecoder::Convert(char* p, size_t len) const {
     size_t out = i;
     while (i < len) {
         if (static_cast<unsigned char>(p[i]) < 0x80) {
-            // An ASCII run moves down sixteen bytes at a time (each block read before it is
-            // written, below the bytes still to be read), then eight, its last bytes one by one.
-            while (i + kScanBlock <= len && CScanBlock(p + i, kScanBlock).NonAscii() == 0) {
-                std::memmove(p + out, p + i, kScanBlock);
-                out += kScanBlock;
-                i += kScanBlock;
-            }
-            for (uint64_t w; i + 8 <= len && (std::memcpy(&w, p + i, 8), (w & kHighBits) == 0);) {
-                std::memcpy(p + out, &w, 8);
-                out += 8;
-                i += 8;
-            }
-            while (i < len && static_cast<unsigned char>(p[i]) < 0x80)
-                p[out++] = p[i++];
+            // An ASCII run moves down at once.
+            const size_t end = SkipAscii(p, i, len);
+            std::memmove(p + out, p + i, end - i);
+            out += end - i;
+            i = end;
             continue;
         }
         size_t n;
