@@ -7,18 +7,11 @@
 #include "DocVwIF/docsave.h"
 #include "DocVwIF/docwindows_wx.h"
 #include "DocVwIF/lumetradoc.h"
+#include "DocVwIF/pbframe_wx.h"
 
 #include <wx/window.h>
 
 namespace zorvik {
-
-namespace {
-
-CZorvikDoc* ActivePhonebook() {
-    return dynamic_cast<CZorvikDoc*>(ActiveDocument());
-}
-
-} // namespace
 
 void BindDocumentCommands(wxWindow* frame, std::function<void(const std::string&)> saved) {
     auto save = [saved](bool saveAs) {
@@ -39,7 +32,7 @@ void BindDocumentCommands(wxWindow* frame, std::function<void(const std::string&
     frame->Bind(
         wxEVT_MENU,
         [frame](wxCommandEvent&) {
-            CZorvikDoc* doc = ActivePhonebook();
+            CZorvikDoc* doc = ActivePhonebookDocument();
             CDocInfoDlg dlg;
             if (doc && dlg.Create(frame, *doc))
                 dlg.ShowModal();
@@ -55,12 +48,14 @@ void BindDocumentCommands(wxWindow* frame, std::function<void(const std::string&
     frame->Bind(
         wxEVT_MENU,
         [](wxCommandEvent&) {
-            if (CZorvikDoc* doc = ActivePhonebook(); doc && doc->CanMerge())
+            if (CZorvikDoc* doc = ActivePhonebookDocument(); doc && doc->CanMerge())
                 doc->CompareAndMerge();
         },
         WxIdFromCommand(ID_COMPARE_MERGE));
 
-    auto whileActive = [](wxUpdateUIEvent& event) { event.Enable(ActivePhonebook() != nullptr); };
+    auto whileActive = [](wxUpdateUIEvent& event) {
+        event.Enable(ActivePhonebookDocument() != nullptr);
+    };
     for (uint32_t command : {ID_FILE_CLOSE, ID_FILE_SAVE, ID_FILE_SAVE_AS, ID_DOCUMENT_INFO})
         frame->Bind(wxEVT_UPDATE_UI, whileActive, WxIdFromCommand(command));
     frame->Bind(
@@ -72,7 +67,7 @@ void BindDocumentCommands(wxWindow* frame, std::function<void(const std::string&
     frame->Bind(
         wxEVT_UPDATE_UI,
         [](wxUpdateUIEvent& event) {
-            CZorvikDoc* doc = ActivePhonebook();
+            CZorvikDoc* doc = ActivePhonebookDocument();
             event.Enable(doc && doc->CanMerge());
         },
         WxIdFromCommand(ID_COMPARE_MERGE));

@@ -10,6 +10,7 @@
 #include "Common/uiface.h"
 #include "DocVwIF/briscadoc.h"
 #include "DocVwIF/docwindows_wx.h"
+#include "DocVwIF/pbframe_wx.h"
 #include "DocVwIF/zorvkdoc.h"
 #include "ImportExport/ieconfig.h"
 #include "ImportExport/plainvox.h"
@@ -31,10 +32,6 @@ namespace {
 
 // Error number of a file dialog whose panel is missing from the language file.
 constexpr int kErrorExportPanel = 5;
-
-CZorvikDoc* ActivePhonebook() {
-    return dynamic_cast<CZorvikDoc*>(ActiveDocument());
-}
 
 // After a failed write: the system's text for ERR, else string 60440.
 void ShowExportFailure(int err) {
@@ -99,7 +96,7 @@ void BindExportCommands(wxWindow* frame) {
     frame->Bind(
         wxEVT_MENU,
         [frame](wxCommandEvent&) {
-            if (CZorvikDoc* doc = ActivePhonebook())
+            if (CZorvikDoc* doc = ActivePhonebookDocument())
                 ExportTextFile(frame, *doc);
         },
         WxIdFromCommand(ID_EXPORT_TEXT));
@@ -113,12 +110,14 @@ void BindExportCommands(wxWindow* frame) {
     frame->Bind(
         wxEVT_MENU,
         [frame](wxCommandEvent&) {
-            if (CZorvikDoc* doc = ActivePhonebook())
+            if (CZorvikDoc* doc = ActivePhonebookDocument())
                 ExportVCardFile(frame, *doc);
         },
         WxIdFromCommand(ID_EXPORT_VCARD));
 
-    auto whileActive = [](wxUpdateUIEvent& event) { event.Enable(ActivePhonebook() != nullptr); };
+    auto whileActive = [](wxUpdateUIEvent& event) {
+        event.Enable(ActivePhonebookDocument() != nullptr);
+    };
     frame->Bind(wxEVT_UPDATE_UI, whileActive, WxIdFromCommand(ID_EXPORT_TEXT));
     frame->Bind(wxEVT_UPDATE_UI, whileActive, WxIdFromCommand(ID_EXPORT_VCARD));
     frame->Bind(
