@@ -284,17 +284,8 @@ void CTextFileDlg::OnColumnMapChange() {
 }
 
 void CTextFileDlg::OnNameChange() {
-    wxString path = FileCtrl()->GetPath();
-    for (wxWindow* child : FileCtrl()->GetChildren()) {
-        if (auto* name = dynamic_cast<wxTextCtrl*>(child)) {
-            // A typed path stands for itself; a name is in the shown directory.
-            const wxString typed = name->GetValue();
-            if (wxFileName(typed).IsAbsolute())
-                path = typed;
-            else if (!typed.empty())
-                path = wxFileName(FileCtrl()->GetDirectory(), typed).GetFullPath();
-        }
-    }
+    // The typed name (a relative one in the shown directory), else the selected file.
+    const wxString path = FileCtrl()->GetPath();
     const std::string chosen = wxFileName::FileExists(path) ? CorePath(path) : std::string();
     if (chosen == m_previewPath && !chosen.empty())
         return;

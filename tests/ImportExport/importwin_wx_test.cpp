@@ -10,6 +10,8 @@
 #include "tests/DocVwIF/viewfixture_wx.h"
 
 #include <wx/choice.h>
+#include <wx/filename.h>
+#include <wx/generic/filectrlg.h>
 #include <wx/listctrl.h>
 
 #include <functional>
@@ -89,6 +91,19 @@ const std::vector<bool> kCloseOnly = {false, false, false, true};
 // A Brisca line has five fields: the first line is short, which is a warning with its line; the
 // third has no name, which is a warning wider than the list.
 const char* kWithWarning = "Anna,0301\nBert,0402,,,\n,0503,,,\n";
+
+// A typed name is a file of the shown folder, one with a folder part below it too.
+TEST_F(ImportWindows, AnImportFileTypedWithoutItsFullPathIsFoundFromTheShownFolder) {
+    const std::string top = File("top.csv", "Anna,0301\n");
+    ASSERT_TRUE(wxFileName::Mkdir(WxPath(dir + "/sub")));
+    const std::string below = File("sub/below.csv", "Bert,0402\n");
+    CTextFileDlg dlg(main, CFileDlg::kOpen, "", false);
+    dlg.FileCtrl()->SetDirectory(WxPath(dir));
+    FileNameBox(dlg)->SetValue("top.csv");
+    EXPECT_EQ(dlg.PreviewPath(), top);
+    FileNameBox(dlg)->SetValue("sub/below.csv");
+    EXPECT_EQ(dlg.PreviewPath(), below);
+}
 
 TEST_F(ImportWindows, ThePreviewFollowsTheSeparatorTheEncodingAndTheColumnMap) {
     IEConfigSet().Select(kConfigBrisca);
