@@ -148,6 +148,14 @@ bool CTransfer::OnNotify() {
     }
 }
 
+bool CTransfer::OnMessage(uint32_t message) {
+    if (message == kCommNotifyMessage)
+        return OnNotify();
+    if (message == kTransferTornDownMessage)
+        return OnTornDown();
+    return false;
+}
+
 bool CTransfer::OnTornDown() {
     if (!tearingDown_)
         return false;
@@ -190,10 +198,7 @@ int CTransfer::RunHeadless(const std::function<bool()>& stop, uint32_t pollMs) {
     for (;;) {
         zk::Message msg{};
         if (zk::GetMessage(&msg, pollMs) && msg.target == target) {
-            if (msg.message == kCommNotifyMessage)
-                OnNotify();
-            else if (msg.message == kTransferTornDownMessage)
-                OnTornDown();
+            OnMessage(msg.message);
             if (finished_)
                 break;
         }

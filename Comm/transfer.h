@@ -82,6 +82,9 @@ public:
     // The end of that teardown: the result is shown (a failure's beep and text). True when
     // the dialog ends now (0 or -1).
     bool OnTornDown();
+    // A message posted to the target given to Begin: OnNotify for kCommNotifyMessage, OnTornDown
+    // for kTransferTornDownMessage, false for any other. True when the dialog ends now.
+    bool OnMessage(uint32_t message);
     // The user's cancel: true when the dialog ends now (after the end, with the result kept;
     // during the teardown, once it is done); before that the worker is told to stop and the
     // dialog stays open.

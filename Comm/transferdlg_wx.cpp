@@ -88,14 +88,7 @@ void CEnbCommDlg::Beep() {
 }
 
 void CEnbCommDlg::OnNotify(wxThreadEvent& event) {
-    if (!m_transfer)
-        return;
-    bool ends = false;
-    if (event.GetInt() == static_cast<int>(kCommNotifyMessage))
-        ends = m_transfer->OnNotify();
-    else if (event.GetInt() == static_cast<int>(kTransferTornDownMessage))
-        ends = m_transfer->OnTornDown();
-    if (ends && IsModal())
+    if (m_transfer && m_transfer->OnMessage(static_cast<uint32_t>(event.GetInt())) && IsModal())
         EndModal(wxID_OK);
 }
 
