@@ -346,6 +346,10 @@ DialConversion DialConversionFromSettings() {
     };
 }
 
+std::string FileErrorText(int err) {
+    return err > 0 ? std::string(std::strerror(err)) : LoadResString(kMsgCannotOpen);
+}
+
 uint16_t RunTextImport(CZorvikDoc& doc, CFile& file, CImportLog& log,
                        const TextImportOptions& options) {
     if (!options.config && !IEConfigSet().HasCurrent())
@@ -367,7 +371,7 @@ uint16_t ImportText(CZorvikDoc& doc, const std::string& path, CImportLog& log,
     CDiskFile file;
     if (!file.Open(path, CDiskFile::modeRead)) {
         const int err = file.LastError();
-        log.LogText(kLogError, err > 0 ? std::strerror(err) : LoadResString(kMsgCannotOpen), 0, 0);
+        log.LogText(kLogError, FileErrorText(err), 0, 0);
         return kImportFailed;
     }
     return RunTextImport(doc, file, log, options);
