@@ -48,10 +48,7 @@ bool ChooseExportFile(CFileDlg& dlg, bool ready, std::string& path) {
 }
 
 void ExportTextFile(wxWindow* parent, CZorvikDoc& doc) {
-    C_IEConfigSet& set = IEConfigSet();
-    if (!set.HasCurrent())
-        set.LoadFrom(std::string());
-    set.Select(ConfigKeyOf(doc));
+    SelectIEConfig(ConfigKeyOf(doc));
     TextFileChoice choice;
     if (!RunTextFileDialog(parent, CFileDlg::kSave, doc.GetPathName(), doc.IsLumetra(), choice))
         return;

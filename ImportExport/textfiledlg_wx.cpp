@@ -101,8 +101,8 @@ CTextFileDlg::CTextFileDlg(wxWindow* parent, Mode mode, const std::string& initi
     : CFileDlg(parent, ResString(mode == kOpen ? kTitleImport : kTitleExport), mode, Wildcard(),
                PathWithoutExtension(initialPath)),
       m_textMode(mode), m_lumetra(lumetra) {
-    if (!IEConfigSet().HasCurrent())
-        IEConfigSet().LoadFrom(std::string());
+    // The panel shows the set's current record (the commands have selected the family's one).
+    LoadedIEConfigSet();
     if (g_filterIndex < 0)
         g_filterIndex = std::clamp(NumberSetting(g_setFileDlgFilterIdx), 0,
                                    static_cast<int32_t>(std::size(kFilterIds)) - 1);

@@ -327,7 +327,7 @@ std::vector<std::string> ColumnTargets(const C_IEConfigData& config, const CColu
 }
 
 uint16_t ConfigKeyOf(const CZorvikDoc& doc) {
-    return doc.IsLumetra() ? kConfigLumetra : kConfigBrisca;
+    return FamilyConfigKey(doc.IsLumetra());
 }
 
 DialConversion DialConversionFromSettings() {
@@ -352,22 +352,18 @@ std::string FileErrorText(int err) {
 
 uint16_t RunTextImport(CZorvikDoc& doc, CFile& file, CImportLog& log,
                        const TextImportOptions& options) {
-    if (!options.config && !IEConfigSet().HasCurrent())
-        IEConfigSet().LoadFrom(std::string());
     TextImportOptions o = options;
     if (!o.dial)
         o.dial = DialConversionFromSettings();
-    CImportRun run(doc, log, o, o.config ? *o.config : IEConfigSet().Current());
+    // A run given its record leaves the process's set alone.
+    CImportRun run(doc, log, o, o.config ? *o.config : LoadedIEConfigSet().Current());
     return run.Run(file);
 }
 
 uint16_t ImportText(CZorvikDoc& doc, const std::string& path, CImportLog& log,
                     const TextImportOptions& options) {
-    if (!options.config) {
-        if (!IEConfigSet().HasCurrent())
-            IEConfigSet().LoadFrom(std::string());
-        IEConfigSet().Select(ConfigKeyOf(doc));
-    }
+    if (!options.config)
+        SelectIEConfig(ConfigKeyOf(doc));
     CDiskFile file;
     if (!file.Open(path, CDiskFile::modeRead)) {
         const int err = file.LastError();
