@@ -66,6 +66,26 @@ std::string LoadResString(uint32_t id) {
     return s ? std::string(s) : std::string();
 }
 
+std::string FormatWithArgs(std::string_view format, const std::vector<std::string>& args) {
+    std::string text;
+    size_t next = 0;
+    for (size_t i = 0; i < format.size(); ++i) {
+        if (format[i] == '%' && i + 1 < format.size() &&
+            (format[i + 1] == 's' || format[i + 1] == 'd')) {
+            if (next < args.size())
+                text += args[next++];
+            ++i;
+        } else {
+            text += format[i];
+        }
+    }
+    return text;
+}
+
+std::string FormatResString(uint32_t id, const std::vector<std::string>& args) {
+    return FormatWithArgs(LoadResString(id), args);
+}
+
 std::string_view LoadResData(const char* kind, uint32_t id) {
     const LanguageLibrary* lib = g_library.load(std::memory_order_acquire);
     if (!lib)

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zorvik {
 
@@ -27,6 +28,11 @@ bool LoadLanguageLibrary(const std::string& path);
 bool LanguageLibraryLoaded();
 // The string resource ID (CP1252), empty when it does not exist or no file is loaded.
 std::string LoadResString(uint32_t id);
+// FORMAT with each "%s" or "%d" replaced by the next of ARGS, by nothing once ARGS run out; the
+// rest, another "%" among it, and the ARGS themselves stay as they are.
+std::string FormatWithArgs(std::string_view format, const std::vector<std::string>& args);
+// The string resource ID formatted with ARGS (FormatWithArgs).
+std::string FormatResString(uint32_t id, const std::vector<std::string>& args);
 // A binary resource, empty when it does not exist. The bytes live as long as the process.
 std::string_view LoadResData(const char* kind, uint32_t id);
 

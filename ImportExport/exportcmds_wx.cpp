@@ -4,7 +4,6 @@
 #include "Common/commands_wx.h"
 #include "Common/errlog.h"
 #include "Common/filedlg_wx.h"
-#include "Common/langres.h"
 #include "Common/resource.h"
 #include "Common/resources_wx.h"
 #include "Common/uiface.h"
@@ -22,8 +21,6 @@
 
 #include <wx/window.h>
 
-#include <cstring>
-#include <functional>
 #include <string>
 
 namespace zorvik {
@@ -35,48 +32,38 @@ constexpr int kErrorExportPanel = 5;
 
 // After a failed write: the system's text for ERR, else string 60440.
 void ShowExportFailure(int err) {
-    const std::string text =
-        err ? std::string(std::strerror(err)) : LoadResString(IDS_EXPORT_CANNOT_OPEN);
-    UserInterface().MessageBox("", text, MB_OK | MB_ICONEXCLAMATION);
+    UserInterface().MessageBox("", FileErrorText(err), MB_OK | MB_ICONEXCLAMATION);
 }
 
-// Writes the export with WRITE, which answers false with the system's error code when the file
-// cannot be written, and shows that failure.
-void WriteExport(const std::function<bool(int*)>& write) {
-    int err = 0;
-    if (!write(&err))
-        ShowExportFailure(err);
-}
-
-// Runs DLG (READY: its panel is there) and on OK writes the chosen file with WRITE.
-void SaveExport(CFileDlg& dlg, bool ready,
-                const std::function<bool(const std::string&, int*)>& write) {
+// Runs DLG (READY: its panel is there): true and the chosen PATH on OK.
+bool ChooseExportFile(CFileDlg& dlg, bool ready, std::string& path) {
     if (!ready) {
         ZORVIK_REPORT_ERROR(kErrorExportPanel);
-        return;
+        return false;
     }
     if (dlg.ShowModal() != wxID_OK)
-        return;
-    const std::string path = CorePath(dlg.GetPath());
-    WriteExport([&](int* err) { return write(path, err); });
+        return false;
+    path = CorePath(dlg.GetPath());
+    return true;
 }
 
 void ExportTextFile(wxWindow* parent, CZorvikDoc& doc) {
-    C_IEConfigSet& set = IEConfigSet();
-    if (!set.HasCurrent())
-        set.LoadFrom(std::string());
-    set.Select(ConfigKeyOf(doc));
+    SelectIEConfig(ConfigKeyOf(doc));
     TextFileChoice choice;
     if (!RunTextFileDialog(parent, CFileDlg::kSave, doc.GetPathName(), doc.IsLumetra(), choice))
         return;
-    WriteExport([&](int* err) { return ExportTextTo(doc, choice.path, err); });
+    int err = 0;
+    if (!ExportTextTo(doc, choice.path, &err))
+        ShowExportFailure(err);
 }
 
 void ExportPlainvoxFile(wxWindow* parent, CBriscaDoc& doc) {
     CPlainvoxFileDlg dlg(parent, PathWithoutExtension(doc.GetPathName()));
-    SaveExport(dlg, dlg.IsReady(), [&](const std::string& path, int* err) {
-        return ExportPlainvox(doc, dlg.English(), path, err);
-    });
+    std::string path;
+    int err = 0;
+    if (ChooseExportFile(dlg, dlg.IsReady(), path) &&
+        !ExportPlainvox(doc, dlg.English(), path, &err))
+        ShowExportFailure(err);
 }
 
 void ExportVCardFile(wxWindow* parent, CZorvikDoc& doc) {
@@ -85,9 +72,10 @@ void ExportVCardFile(wxWindow* parent, CZorvikDoc& doc) {
     CFileDlg dlg(parent, ResString(IDS_VCARD_CAPTION), CFileDlg::kSave,
                  ResString(IDS_VCARD_FILTER) + "|*.vcf|" + ResString(61359) + "|*", initial);
     dlg.SetDefaultExtension(".vcf");
-    SaveExport(dlg, true, [&](const std::string& path, int* err) {
-        return ExportVCard(doc, path, false, err);
-    });
+    std::string path;
+    int err = 0;
+    if (ChooseExportFile(dlg, true, path) && !ExportVCard(doc, path, false, &err))
+        ShowExportFailure(err);
 }
 
 } // namespace

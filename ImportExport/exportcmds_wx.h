@@ -13,8 +13,6 @@ namespace zorvik {
 
 inline constexpr uint32_t IDS_VCARD_CAPTION = 61615;
 inline constexpr uint32_t IDS_VCARD_FILTER = 61616;
-// Shown when the file cannot be written and the system gives no reason.
-inline constexpr uint32_t IDS_EXPORT_CANNOT_OPEN = 60440;
 
 // Binds the commands and their update handlers to FRAME (the main window).
 void BindExportCommands(wxWindow* frame);

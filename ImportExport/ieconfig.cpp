@@ -198,6 +198,23 @@ C_IEConfigSet& IEConfigSet() {
     return set;
 }
 
+C_IEConfigSet& LoadedIEConfigSet() {
+    C_IEConfigSet& set = IEConfigSet();
+    if (!set.HasCurrent())
+        set.LoadFrom(std::string());
+    return set;
+}
+
+C_IEConfigSet& SelectIEConfig(uint16_t key) {
+    C_IEConfigSet& set = LoadedIEConfigSet();
+    set.Select(key);
+    return set;
+}
+
+uint16_t FamilyConfigKey(bool lumetra) {
+    return lumetra ? kConfigLumetra : kConfigBrisca;
+}
+
 void C_IEConfigSet::ReadStream(CArchive& ar) {
     uint32_t count = ReadWord(ar);
     if (count == 0xFFFF)

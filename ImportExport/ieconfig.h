@@ -156,6 +156,12 @@ private:
 
 // The one configuration set of the process.
 C_IEConfigSet& IEConfigSet();
+// The same set, given every record's defaults when it has none yet (no Load came before).
+C_IEConfigSet& LoadedIEConfigSet();
+// The loaded set with the record of KEY selected.
+C_IEConfigSet& SelectIEConfig(uint16_t key);
+// The configuration key of a phonebook family: Lumetra or Brisca.
+uint16_t FamilyConfigKey(bool lumetra);
 
 // The separator character of a separator index (',' for an unknown one).
 char SeparatorCharOf(int32_t index);

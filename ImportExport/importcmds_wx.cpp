@@ -66,9 +66,7 @@ void CImportCommands::ImportText() {
         return;
     // The family's configuration is the one the dialog shows and the import reads with.
     const bool lumetra = dynamic_cast<CLumetraTemplate*>(tmpl) != nullptr;
-    if (!IEConfigSet().HasCurrent())
-        IEConfigSet().LoadFrom(std::string());
-    IEConfigSet().Select(lumetra ? kConfigLumetra : kConfigBrisca);
+    SelectIEConfig(FamilyConfigKey(lumetra));
     TextFileChoice choice;
     if (!RunTextFileDialog(m_frame, CFileDlg::kOpen, m_lastTextFile, lumetra, choice))
         return;

@@ -3,7 +3,7 @@
 #include "Common/langres.h"
 #include "Common/settings.h"
 
-#include <cstdio>
+#include <string>
 
 namespace zorvik {
 namespace {
@@ -18,14 +18,6 @@ constexpr uint32_t kPrefixError = 60416;
 
 bool g_importRunning = false;
 
-// FORMAT with its one "%d" replaced by LINE; other text stays as it is.
-std::string WithLine(const std::string& format, uint32_t line) {
-    const size_t at = format.find("%d");
-    if (at == std::string::npos)
-        return format;
-    return format.substr(0, at) + std::to_string(line) + format.substr(at + 2);
-}
-
 } // namespace
 
 std::string LogPrefix(int type, uint32_t line) {
@@ -35,10 +27,11 @@ std::string LogPrefix(int type, uint32_t line) {
     case kLogSummary:
         return LoadResString(kPrefixSummary);
     case kLogWarning:
-        return line ? WithLine(LoadResString(kPrefixWarningLine), line)
+        return line ? FormatResString(kPrefixWarningLine, {std::to_string(line)})
                     : LoadResString(kPrefixWarning);
     default:
-        return line ? WithLine(LoadResString(kPrefixErrorLine), line) : LoadResString(kPrefixError);
+        return line ? FormatResString(kPrefixErrorLine, {std::to_string(line)})
+                    : LoadResString(kPrefixError);
     }
 }
 
@@ -67,19 +60,7 @@ void CImportLog::Log(int type, uint32_t id, uint32_t line, uint32_t position) {
 
 void CImportLog::LogArgs(int type, uint32_t id, const std::vector<std::string>& args, uint32_t line,
                          uint32_t position) {
-    const std::string format = LoadResString(id);
-    std::string text;
-    size_t next = 0;
-    for (size_t i = 0; i < format.size(); ++i) {
-        if (format[i] == '%' && i + 1 < format.size() &&
-            (format[i + 1] == 's' || format[i + 1] == 'd')) {
-            text += next < args.size() ? args[next++] : std::string();
-            ++i;
-        } else {
-            text += format[i];
-        }
-    }
-    Add(type, id, text, line, position);
+    Add(type, id, FormatResString(id, args), line, position);
 }
 
 void CImportLog::LogText(int type, const std::string& text, uint32_t line, uint32_t position) {

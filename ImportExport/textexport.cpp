@@ -30,9 +30,7 @@ std::string FormatExportLine(const std::vector<std::string>& fields, char separa
 }
 
 bool RunTextExport(const CZorvikDoc& doc, CFile& file) {
-    C_IEConfigSet& set = IEConfigSet();
-    if (!set.HasCurrent())
-        set.LoadFrom(std::string());
+    C_IEConfigSet& set = LoadedIEConfigSet();
     const C_IEConfigData& config = set.Current();
     const char separator = set.SeparatorChar();
     const bool omit = config.omitTrailingEmpty != 0;
@@ -91,10 +89,7 @@ bool RunTextExport(const CZorvikDoc& doc, CFile& file) {
 }
 
 bool ExportWithConfig(const CZorvikDoc& doc, uint16_t key, const std::string& path, int* sysError) {
-    C_IEConfigSet& set = IEConfigSet();
-    if (!set.HasCurrent())
-        set.LoadFrom(std::string());
-    set.Select(key);
+    SelectIEConfig(key);
     int err = 0;
     const bool ok = WriteFileAtomically(
         path, [&](CFile& f) { return RunTextExport(doc, f); }, &err);

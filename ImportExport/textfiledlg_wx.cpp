@@ -1,6 +1,7 @@
 #include "ImportExport/textfiledlg_wx.h"
 
 #include "Common/help_wx.h"
+#include "Common/langres.h"
 #include "Common/resources_wx.h"
 #include "Common/settings.h"
 #include "ImportExport/columnmap.h"
@@ -20,6 +21,7 @@
 
 #include <algorithm>
 #include <map>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -99,8 +101,8 @@ CTextFileDlg::CTextFileDlg(wxWindow* parent, Mode mode, const std::string& initi
     : CFileDlg(parent, ResString(mode == kOpen ? kTitleImport : kTitleExport), mode, Wildcard(),
                PathWithoutExtension(initialPath)),
       m_textMode(mode), m_lumetra(lumetra) {
-    if (!IEConfigSet().HasCurrent())
-        IEConfigSet().LoadFrom(std::string());
+    // The panel shows the set's current record (the commands have selected the family's one).
+    LoadedIEConfigSet();
     if (g_filterIndex < 0)
         g_filterIndex = std::clamp(NumberSetting(g_setFileDlgFilterIdx), 0,
                                    static_cast<int32_t>(std::size(kFilterIds)) - 1);
@@ -316,15 +318,13 @@ void CTextFileDlg::UpdatePreview() {
     const TextPreview preview =
         PreviewTextFile(m_previewPath, m_lumetra, given, encoding, kPreviewRows);
     if (label) {
-        wxString text = ResString(preview.opened ? kPreviewReadAs : kPreviewCannotOpen);
-        text.Replace("%s", FromCp1252(preview.encoding));
-        label->SetLabelText(text);
+        label->SetLabelText(FromCp1252(FormatResString(
+            preview.opened ? kPreviewReadAs : kPreviewCannotOpen, {preview.encoding})));
     }
     for (size_t c = 0; c < preview.targets.size(); ++c) {
-        wxString head = ResString(preview.targets[c].empty() ? kColumnUnused : kColumnInto);
-        head.Replace("%d", wxString::Format("%zu", c + 1));
-        head.Replace("%s", FromCp1252(preview.targets[c]));
-        list->AppendColumn(head);
+        const uint32_t id = preview.targets[c].empty() ? kColumnUnused : kColumnInto;
+        list->AppendColumn(
+            FromCp1252(FormatResString(id, {std::to_string(c + 1), preview.targets[c]})));
     }
     for (size_t r = 0; r < preview.rows.size(); ++r) {
         const auto& row = preview.rows[r];

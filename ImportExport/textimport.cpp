@@ -20,27 +20,6 @@
 namespace zorvik {
 namespace {
 
-std::string Formatted(uint32_t id, const std::string& a) {
-    std::string f = LoadResString(id);
-    const size_t at = f.find("%s");
-    return at == std::string::npos ? f : f.substr(0, at) + a + f.substr(at + 2);
-}
-
-std::string FormattedColumn(uint32_t id, int column, const std::string& title,
-                            const std::string& field) {
-    std::string f = LoadResString(id);
-    size_t at = f.find("%d");
-    if (at != std::string::npos)
-        f = f.substr(0, at) + std::to_string(column) + f.substr(at + 2);
-    for (const std::string* s : {&title, &field}) {
-        at = f.find("%s");
-        if (at == std::string::npos)
-            break;
-        f = f.substr(0, at) + *s + f.substr(at + 2);
-    }
-    return f;
-}
-
 class CImportRun {
 public:
     CImportRun(CZorvikDoc& doc, CImportLog& log, const TextImportOptions& options,
@@ -62,7 +41,7 @@ public:
         log_.Log(kLogInfo, kMsgImportStarted, 0, 0);
         CTextSource source(file, options_.encodingGiven, options_.encoding,
                            doc_.GetCharset().IsGreek(), SeparatorCharOf(config_.separator));
-        log_.LogText(kLogInfo, Formatted(kMsgEncoding, source.EncodingText()), 0, 0);
+        log_.LogText(kLogInfo, FormatResString(kMsgEncoding, {source.EncodingText()}), 0, 0);
         length_ = source.Length();
         log_.SetRange(0, length_);
         // The phonebook can grow to the telephone's capacity at most: its slots are made once.
@@ -150,11 +129,9 @@ private:
         const std::vector<std::string> into = ColumnTargets(config_, map_, columns, fieldCount_);
         for (int c = 0; c < columns; ++c) {
             const std::string title = "\"" + titles[c] + "\"";
-            if (into[c].empty())
-                log_.LogText(kLogInfo, FormattedColumn(kMsgColumnUnused, c + 1, title, ""), 0, 0);
-            else
-                log_.LogText(kLogInfo, FormattedColumn(kMsgColumnInto, c + 1, title, into[c]), 0,
-                             0);
+            const uint32_t id = into[c].empty() ? kMsgColumnUnused : kMsgColumnInto;
+            log_.LogText(kLogInfo, FormatResString(id, {std::to_string(c + 1), title, into[c]}), 0,
+                         0);
         }
     }
 
@@ -350,7 +327,7 @@ std::vector<std::string> ColumnTargets(const C_IEConfigData& config, const CColu
 }
 
 uint16_t ConfigKeyOf(const CZorvikDoc& doc) {
-    return doc.IsLumetra() ? kConfigLumetra : kConfigBrisca;
+    return FamilyConfigKey(doc.IsLumetra());
 }
 
 DialConversion DialConversionFromSettings() {
@@ -369,28 +346,28 @@ DialConversion DialConversionFromSettings() {
     };
 }
 
+std::string FileErrorText(int err) {
+    return err > 0 ? std::string(std::strerror(err)) : LoadResString(kMsgCannotOpen);
+}
+
 uint16_t RunTextImport(CZorvikDoc& doc, CFile& file, CImportLog& log,
                        const TextImportOptions& options) {
-    if (!options.config && !IEConfigSet().HasCurrent())
-        IEConfigSet().LoadFrom(std::string());
     TextImportOptions o = options;
     if (!o.dial)
         o.dial = DialConversionFromSettings();
-    CImportRun run(doc, log, o, o.config ? *o.config : IEConfigSet().Current());
+    // A run given its record leaves the process's set alone.
+    CImportRun run(doc, log, o, o.config ? *o.config : LoadedIEConfigSet().Current());
     return run.Run(file);
 }
 
 uint16_t ImportText(CZorvikDoc& doc, const std::string& path, CImportLog& log,
                     const TextImportOptions& options) {
-    if (!options.config) {
-        if (!IEConfigSet().HasCurrent())
-            IEConfigSet().LoadFrom(std::string());
-        IEConfigSet().Select(ConfigKeyOf(doc));
-    }
+    if (!options.config)
+        SelectIEConfig(ConfigKeyOf(doc));
     CDiskFile file;
     if (!file.Open(path, CDiskFile::modeRead)) {
         const int err = file.LastError();
-        log.LogText(kLogError, err > 0 ? std::strerror(err) : LoadResString(kMsgCannotOpen), 0, 0);
+        log.LogText(kLogError, FileErrorText(err), 0, 0);
         return kImportFailed;
     }
     return RunTextImport(doc, file, log, options);

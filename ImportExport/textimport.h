@@ -73,6 +73,10 @@ struct TextImportOptions {
 // dialConvActive is on; none otherwise.
 DialConversion DialConversionFromSettings();
 
+// What a file that cannot be opened or written shows: the system's text for its errno ERR, else
+// string 60440 (kMsgCannotOpen).
+std::string FileErrorText(int err);
+
 // Reads FILE into DOC (a new, empty phonebook) with the current configuration: result 0 read
 // without remarks, 1 with warnings, 2 cancelled through LOG, 0xFFFF failed.
 uint16_t RunTextImport(CZorvikDoc& doc, CFile& file, CImportLog& log,

@@ -14,13 +14,11 @@ namespace zorvik {
 TextPreview PreviewTextFile(const std::string& path, bool lumetra, bool encodingGiven,
                             TextEncoding encoding, size_t maxRows) {
     TextPreview preview;
-    if (!IEConfigSet().HasCurrent())
-        IEConfigSet().LoadFrom(std::string());
+    const C_IEConfigData& config = LoadedIEConfigSet().Current();
     CDiskFile file;
     if (!file.Open(path, CDiskFile::modeRead))
         return preview;
     preview.opened = true;
-    const C_IEConfigData& config = IEConfigSet().Current();
     CTextSource source(file, encodingGiven, encoding, false, SeparatorCharOf(config.separator));
     preview.encoding = source.EncodingText();
     const bool automatic = config.columnMap.mode == ColumnMapMode::automatic;

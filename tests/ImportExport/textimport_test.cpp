@@ -303,6 +303,18 @@ TEST_F(TextImport, AddressBookColumnsAreRecognisedByTheirTitles) {
     EXPECT_TRUE(log.Mentions("Column 3 (\"Mobile Phone\") goes into Number.")) << log.All();
 }
 
+// A title of the file is shown as it stands in the log, even one that looks like a placeholder.
+TEST_F(TextImport, ATitleIsLoggedAsItStands) {
+    auto doc = Brisca();
+    CKeepingLog log;
+    IEConfigSet().Select(kConfigBrisca);
+    IEConfigSet().SetColumnMap({ColumnMapMode::automatic, {}});
+    CMemFile file("A%sB,Name\n1,Anna\n"s);
+    EXPECT_EQ(RunTextImport(*doc, file, log), kImportClean) << log.All();
+    EXPECT_TRUE(log.Mentions("Column 1 (\"A%sB\") is not imported.")) << log.All();
+    EXPECT_TRUE(log.Mentions("Column 2 (\"Name\") goes into Name.")) << log.All();
+}
+
 TEST_F(TextImport, ColumnsByPositionAndTitlesWithoutANameColumn) {
     auto doc = Brisca();
     CKeepingLog log;
