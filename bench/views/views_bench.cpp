@@ -13,7 +13,6 @@
 // interleaved repetitions. Without a display the program says so and ends successfully.
 #include "Common/langres.h"
 #include "Common/resources_wx.h"
-#include "Common/security.h"
 #include "Common/uiface.h"
 #include "Common/zorvik.h"
 #include "DocVwIF/briscadoc.h"
@@ -30,7 +29,6 @@
 #include "bench/wxbench.h"
 
 #include <benchmark/benchmark.h>
-#include <sodium.h>
 #include <wx/app.h>
 #include <wx/dcclient.h>
 #include <wx/evtloop.h>
@@ -45,12 +43,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <random>
-#include <unistd.h>
 
 namespace zorvik {
 namespace {
@@ -315,16 +309,13 @@ std::string RandomText(std::mt19937& rng, size_t len, const std::string& alphabe
     return s;
 }
 
-bool SetUp(const std::string& dir) {
-    for (const char* var : {kEnvStateDir, kEnvDataDir, kEnvConfigDir})
-        setenv(var, dir.c_str(), 1);
+bool SetUp() {
+    const std::string& dir = bench::SetUpEnvironment(g_ui);
+    if (!IsUserLoggedIn())
+        return false;
     if (!LoadLanguageLibrary(JoinPath(ProgramDirectory(), kLanguageFileEnglish)))
         return false;
     InitResourceAccess();
-    SetUserInterface(&g_ui);
-    SetPasswordHashCost(crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN);
-    if (!AddNewUser("bench", "bench"))
-        return false;
     InitCollationLocale(GetUserLanguage());
     g_manager.AddDocTemplate(std::make_unique<CBriscaTemplate>());
     g_manager.AddDocTemplate(std::make_unique<CLumetraTemplate>());
@@ -360,14 +351,10 @@ bool SetUp(const std::string& dir) {
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    std::string base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-    std::string dir = base + "/zorvik-bench-views-XXXXXX";
-    if (!mkdtemp(dir.data()))
-        return 1;
     const int rc = zorvik::bench::RunWxBenchmarks(
         argc, argv, "bench_views",
-        [&dir] {
-            if (!zorvik::SetUp(dir))
+        [] {
+            if (!zorvik::SetUp())
                 return false;
             zorvik::Register();
             return true;
@@ -380,7 +367,5 @@ int main(int argc, char** argv) {
             zorvik::SetUserInterface(nullptr);
         });
     benchmark::Shutdown();
-    std::error_code ignored;
-    std::filesystem::remove_all(dir, ignored);
     return rc;
 }
