@@ -3,21 +3,15 @@
 // and the text form of a Brisca phonebook for it to send.
 #pragma once
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
+#include "tests/support/phonesimchild.h"
+
 #include <time.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
-
-extern char** environ;
 
 namespace zorvik::bench {
 
@@ -42,45 +36,16 @@ public:
     CSim(std::vector<std::string> args, unsigned baud, const std::string& dir) {
         static int serial = 0;
         stats_ = dir + "/stats" + std::to_string(serial++);
-        args.insert(args.begin(), PHONESIM_PATH);
         args.insert(args.end(), {"--once", "--baud", std::to_string(baud), "--pace-received",
                                  "--stats", stats_});
-        int out[2];
-        if (pipe(out) != 0)
+        if (!child_.Start(args, "/dev/null", "/dev/null"))
             std::abort();
-        posix_spawn_file_actions_t fa;
-        posix_spawn_file_actions_init(&fa);
-        posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_adddup2(&fa, out[1], 1);
-        posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addclose(&fa, out[0]);
-        std::vector<char*> argv;
-        for (auto& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        if (posix_spawn(&pid_, PHONESIM_PATH, &fa, nullptr, argv.data(), environ) != 0)
-            std::abort();
-        posix_spawn_file_actions_destroy(&fa);
-        close(out[1]);
-        char c = 0;
-        pollfd p{out[0], POLLIN, 0};
-        while (poll(&p, 1, 5000) > 0 && read(out[0], &c, 1) == 1 && c != '\n')
-            port += c;
-        close(out[0]);
+        port = child_.path;
     }
-    ~CSim() {
-        if (pid_ > 0) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    CSim(const CSim&) = delete;
-    CSim& operator=(const CSim&) = delete;
 
     // Waits for the simulator's end and reads its measures.
     SimStats Finish() {
-        waitpid(pid_, nullptr, 0);
-        pid_ = -1;
+        child_.Wait();
         SimStats s;
         std::ifstream in(stats_);
         std::string key;
@@ -96,7 +61,7 @@ public:
     std::string port;
 
 private:
-    pid_t pid_ = -1;
+    test::PhonesimChild child_;
     std::string stats_;
 };
 

@@ -13,10 +13,8 @@
 // empty phonebook and destroying the full one are left out, as Python's timing leaves out
 // freeing its list.
 #include "Common/langres.h"
-#include "Common/security.h"
 #include "Common/uiface.h"
 #include "DocVwIF/briscadoc.h"
-#include "DocVwIF/docusers.h"
 #include "Entries/briscaentry.h"
 #include "ImportExport/columnmap.h"
 #include "ImportExport/encoding.h"
@@ -24,16 +22,15 @@
 #include "ImportExport/textimport.h"
 #include "ImportExport/textsource.h"
 #include "Platform/base/dirs.h"
+#include "bench/benchenv.h"
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
-#include <sodium.h>
 #include <sys/wait.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -44,7 +41,9 @@
 namespace zorvik {
 namespace {
 
-class CQuietUi : public CUserInterface {
+// Answers every message box with its default, silently; file failures keep their line on
+// standard error (the default). (bench::CQuietUi prints the messages and drops file failures.)
+class CSilentUi : public CUserInterface {
 public:
     int MessageBox(const std::string&, const std::string&, unsigned style) override {
         return DefaultMessageBoxAnswer(style);
@@ -52,23 +51,14 @@ public:
 };
 
 std::string g_dir;
-CQuietUi g_ui;
+CSilentUi g_ui;
 
 void SetUpOnce() {
     static bool done = false;
     if (done)
         return;
     done = true;
-    std::string base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-    g_dir = base + "/zorvik-bench-XXXXXX";
-    if (!mkdtemp(g_dir.data()))
-        std::abort();
-    std::atexit([] { std::filesystem::remove_all(g_dir); });
-    for (const char* var : {kEnvStateDir, kEnvDataDir, kEnvConfigDir})
-        setenv(var, g_dir.c_str(), 1);
-    SetUserInterface(&g_ui);
-    SetPasswordHashCost(crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN);
-    AddNewUser("bench", "bench");
+    g_dir = bench::SetUpEnvironment(g_ui);
     // The titles of the configurations and the messages come from the language file.
     LoadLanguageLibrary(JoinPath(ProgramDirectory(), kLanguageFileEnglish));
     IEConfigSet().LoadFrom(std::string());

@@ -25,7 +25,6 @@
 
 #include <benchmark/benchmark.h>
 #include <wx/app.h>
-#include <wx/evtloop.h>
 #include <wx/frame.h>
 #include <wx/stattext.h>
 #include <wx/timer.h>
@@ -99,13 +98,6 @@ double Percentile(std::vector<double> v, double p) {
     return v[std::min(v.size() - 1, size_t(p * double(v.size() - 1) + 0.5))];
 }
 
-// Processes the window system's events for MS milliseconds (the closed dialog goes).
-void Settle(int ms) {
-    const double end = bench::NowS() + ms / 1000.0;
-    while (bench::NowS() < end)
-        wxEventLoopBase::GetActive()->YieldFor(wxEVT_CATEGORY_ALL);
-}
-
 struct WindowRead {
     double wallS = 0;
     std::vector<double> gapsMs;
@@ -173,17 +165,18 @@ void BM_WindowReadAgainstHeadless(benchmark::State& state) {
     for (auto _ : state) {
         double w = 0, h = 0;
         WindowRead r;
-        // Alternating order, so that neither side always runs first.
+        // Alternating order, so that neither side always runs first; 200 ms of events after each
+        // read (the closed dialog goes).
         if (pair++ % 2 == 0) {
             r = ReadInWindow(ticks);
-            Settle(200);
+            bench::Settle(200);
             h = ReadHeadless();
         } else {
             h = ReadHeadless();
-            Settle(200);
+            bench::Settle(200);
             r = ReadInWindow(ticks);
         }
-        Settle(200);
+        bench::Settle(200);
         w = r.wallS;
         window.push_back(w);
         headless.push_back(h);
@@ -234,10 +227,7 @@ bool SetUp() {
     g_main = new wxFrame(nullptr, wxID_ANY, "ZorvikE", wxDefaultPosition, wxSize(800, 600));
     wxTheApp->SetTopWindow(g_main);
     g_main->Show();
-    const double end = bench::NowS() + 5;
-    while (!g_main->IsShownOnScreen() && bench::NowS() < end)
-        wxEventLoopBase::GetActive()->YieldFor(wxEVT_CATEGORY_ALL);
-    return g_main->IsShownOnScreen();
+    return bench::PumpUntil([] { return g_main->IsShownOnScreen(); }, 5000);
 }
 
 } // namespace

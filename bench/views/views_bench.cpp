@@ -13,7 +13,6 @@
 // interleaved repetitions. Without a display the program says so and ends successfully.
 #include "Common/langres.h"
 #include "Common/resources_wx.h"
-#include "Common/security.h"
 #include "Common/uiface.h"
 #include "Common/zorvik.h"
 #include "DocVwIF/briscadoc.h"
@@ -30,10 +29,8 @@
 #include "bench/wxbench.h"
 
 #include <benchmark/benchmark.h>
-#include <sodium.h>
 #include <wx/app.h>
 #include <wx/dcclient.h>
-#include <wx/evtloop.h>
 #include <wx/headerctrl.h>
 #include <wx/init.h>
 #include <wx/listctrl.h>
@@ -45,12 +42,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <random>
-#include <unistd.h>
 
 namespace zorvik {
 namespace {
@@ -64,16 +57,8 @@ CDocTemplate* Brisca() {
     return g_manager.GetTemplate(0);
 }
 
-// Processes the window system's events until DONE, at most two seconds; false on time-out.
-template <class Done> bool PumpUntil(Done done) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        wxEventLoopBase::GetActive()->YieldFor(wxEVT_CATEGORY_ALL);
-    }
-    return true;
-}
+// How long a window or list may take to be drawn.
+constexpr int kDrawMs = 2000;
 
 // Marks the list of VIEW as not drawn; the next paint of its rows sets DRAWN.
 void WatchPaint(CPBView* view, bool& drawn) {
@@ -91,14 +76,12 @@ void CloseAll() {
     wxTheApp->ProcessIdle();
 }
 
-// Lets the main window be drawn after a close and the toolkit's frame clock come to rest: it
-// draws at most once a display frame (1/60 s), so an open right after the redraw of a close
-// would wait for the next frame, which a person opening a file never does. (The toolkit keeps
-// its clock running a little after a frame: 20 ms of rest are not enough, 40 ms are.)
-void Settle() {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(40);
-    PumpUntil([end] { return std::chrono::steady_clock::now() > end; });
-}
+// How long the events are processed after a close (untimed), to let the main window be drawn
+// and the toolkit's frame clock come to rest: it draws at most once a display frame (1/60 s), so an
+// open right after the redraw of a close would wait for the next frame, which a person opening a
+// file never does. (The toolkit keeps its clock running a little after a frame: 20 ms of rest are
+// not enough, 40 ms are.)
+constexpr int kRestMs = 40;
 
 CPBView* ViewOf(CDocument* doc) {
     auto frames = PhonebookFrames(doc);
@@ -140,7 +123,7 @@ void BM_WindowOpen(benchmark::State& state) {
         // Update here would draw the frame before the toolkit has given the new window its
         // size, without the rows, and the loop would draw it all again.)
         WatchPaint(ViewOf(doc), drawn);
-        if (!PumpUntil([&] { return drawn; })) {
+        if (!bench::PumpUntil([&] { return drawn; }, kDrawMs)) {
             state.SkipWithError("the list was not drawn");
             break;
         }
@@ -149,7 +132,7 @@ void BM_WindowOpen(benchmark::State& state) {
         draw += ms(made, Clock::now());
         state.PauseTiming();
         CloseAll();
-        Settle();
+        bench::Settle(kRestMs);
         state.ResumeTiming();
     }
     state.counters["core_ms"] = benchmark::Counter(core, benchmark::Counter::kAvgIterations);
@@ -167,7 +150,7 @@ bool ShowUntilDrawn(wxMDIChildFrame* frame, wxWindow* watched) {
     });
     frame->Show();
     frame->Activate();
-    return PumpUntil([&] { return *drawn; });
+    return bench::PumpUntil([&] { return *drawn; }, kDrawMs);
 }
 
 // Closes FRAME (untimed) and lets the toolkit come to rest.
@@ -175,7 +158,7 @@ void CloseUntimed(benchmark::State& state, wxMDIChildFrame* frame) {
     state.PauseTiming();
     frame->Destroy();
     wxTheApp->ProcessIdle();
-    Settle();
+    bench::Settle(kRestMs);
     state.ResumeTiming();
 }
 
@@ -271,7 +254,7 @@ void BM_WindowSort(benchmark::State& state) {
     CListViewEx* list = view->GetReport();
     bool drawn = false;
     WatchPaint(view, drawn);
-    PumpUntil([&] { return drawn; });
+    bench::PumpUntil([&] { return drawn; }, kDrawMs);
     for (auto _ : state) {
         drawn = false;
         wxListEvent click(wxEVT_LIST_COL_CLICK, list->GetId());
@@ -279,7 +262,7 @@ void BM_WindowSort(benchmark::State& state) {
         click.m_col = 1;
         list->GetEventHandler()->ProcessEvent(click);
         list->GetRowsWindow()->Update();
-        if (!PumpUntil([&] { return drawn; })) {
+        if (!bench::PumpUntil([&] { return drawn; }, kDrawMs)) {
             state.SkipWithError("the list was not redrawn");
             break;
         }
@@ -315,16 +298,13 @@ std::string RandomText(std::mt19937& rng, size_t len, const std::string& alphabe
     return s;
 }
 
-bool SetUp(const std::string& dir) {
-    for (const char* var : {kEnvStateDir, kEnvDataDir, kEnvConfigDir})
-        setenv(var, dir.c_str(), 1);
+bool SetUp() {
+    const std::string& dir = bench::SetUpEnvironment(g_ui);
+    if (!IsUserLoggedIn())
+        return false;
     if (!LoadLanguageLibrary(JoinPath(ProgramDirectory(), kLanguageFileEnglish)))
         return false;
     InitResourceAccess();
-    SetUserInterface(&g_ui);
-    SetPasswordHashCost(crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN);
-    if (!AddNewUser("bench", "bench"))
-        return false;
     InitCollationLocale(GetUserLanguage());
     g_manager.AddDocTemplate(std::make_unique<CBriscaTemplate>());
     g_manager.AddDocTemplate(std::make_unique<CLumetraTemplate>());
@@ -352,7 +332,7 @@ bool SetUp(const std::string& dir) {
         new wxMDIParentFrame(nullptr, wxID_ANY, "ZorvikE", wxDefaultPosition, wxSize(1000, 700));
     wxTheApp->SetTopWindow(g_main);
     g_main->Show();
-    return PumpUntil([] { return g_main->IsShownOnScreen(); });
+    return bench::PumpUntil([] { return g_main->IsShownOnScreen(); }, kDrawMs);
 }
 
 } // namespace
@@ -360,14 +340,10 @@ bool SetUp(const std::string& dir) {
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    std::string base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-    std::string dir = base + "/zorvik-bench-views-XXXXXX";
-    if (!mkdtemp(dir.data()))
-        return 1;
     const int rc = zorvik::bench::RunWxBenchmarks(
         argc, argv, "bench_views",
-        [&dir] {
-            if (!zorvik::SetUp(dir))
+        [] {
+            if (!zorvik::SetUp())
                 return false;
             zorvik::Register();
             return true;
@@ -380,7 +356,5 @@ int main(int argc, char** argv) {
             zorvik::SetUserInterface(nullptr);
         });
     benchmark::Shutdown();
-    std::error_code ignored;
-    std::filesystem::remove_all(dir, ignored);
     return rc;
 }

@@ -54,12 +54,6 @@ struct RecordingView : CTransferView {
     void Beep() override { ++beeps; }
 };
 
-// The telephone simulator on its own pseudo-terminal.
-class Phonesim : public PhonesimProcess {
-public:
-    int Exit(int ms = 10000) { return PhonesimProcess::Exit(ms); }
-};
-
 // A bare pseudo-terminal: the channel opens its slave, the test plays the telephone on the
 // master.
 class RawLine {

@@ -89,7 +89,7 @@ protected:
 };
 
 TEST_F(SimTransferTest, LumetraReadTakesEveryFieldTheTitlesAndThePreferredNumbers) {
-    Phonesim sim;
+    PhonesimProcess sim;
     ASSERT_TRUE(sim.Start({"lumetra", "--send", WriteBook(kLumetraBook), "--once"}));
     auto doc = NewDoc<CLumetraDoc>();
     EXPECT_EQ(Run(*doc, false, sim.path), kCommResultOk);
@@ -108,7 +108,7 @@ TEST_F(SimTransferTest, LumetraReadTakesEveryFieldTheTitlesAndThePreferredNumber
 }
 
 TEST_F(SimTransferTest, LumetraWriteSendsEveryFieldTheTitlesAndThePreferredNumbers) {
-    Phonesim sim;
+    PhonesimProcess sim;
     const std::string out = Path("received.txt");
     ASSERT_TRUE(sim.Start({"lumetra", "--receive", "--save", out, "--once", "--baud", "0"}));
     auto doc = NewDoc<CLumetraDoc>();
@@ -128,7 +128,7 @@ TEST_F(SimTransferTest, LumetraWriteSendsEveryFieldTheTitlesAndThePreferredNumbe
 }
 
 TEST_F(SimTransferTest, BriscaReadTakesEveryFieldAndShowsTheTelephoneType) {
-    Phonesim sim;
+    PhonesimProcess sim;
     ASSERT_TRUE(sim.Start({"brisca", "--send", WriteBook(kBriscaBook), "--once"}));
     auto doc = NewDoc<CBriscaDoc>();
     EXPECT_EQ(Run(*doc, false, sim.path), kCommResultOk);
@@ -146,7 +146,7 @@ TEST_F(SimTransferTest, BriscaReadTakesEveryFieldAndShowsTheTelephoneType) {
 }
 
 TEST_F(SimTransferTest, TheFinishedChannelIsTornDownApartAndCancelMeanwhileEndsWithTheResult) {
-    Phonesim sim;
+    PhonesimProcess sim;
     ASSERT_TRUE(sim.Start({"brisca", "--send", WriteBook(kBriscaBook), "--once", "--baud", "0"}));
     g_setBriscaCommPort->WriteText(sim.path);
     auto doc = NewDoc<CBriscaDoc>();
@@ -182,7 +182,7 @@ TEST_F(SimTransferTest, TheFinishedChannelIsTornDownApartAndCancelMeanwhileEndsW
 }
 
 TEST_F(SimTransferTest, BriscaWriteSendsFiveRecordsForEveryEntry) {
-    Phonesim sim;
+    PhonesimProcess sim;
     const std::string out = Path("received.txt");
     ASSERT_TRUE(sim.Start(
         {"brisca", "--receive", "--save", out, "--once", "--baud", "0", "--type-code", "0x42"}));
@@ -227,7 +227,7 @@ TEST_P(FaultTest, EndsWithItsResultInTime) {
         args.insert(args.end(), {"--send", WriteBook(c.lumetra ? kLumetraBook : kBriscaBook)});
     for (const std::string& o : Split(c.options, ' '))
         args.push_back(o);
-    Phonesim sim;
+    PhonesimProcess sim;
     ASSERT_TRUE(sim.Start(args));
     std::unique_ptr<CZorvikDoc> doc;
     if (c.lumetra)

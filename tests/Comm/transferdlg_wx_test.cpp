@@ -117,7 +117,7 @@ protected:
 
     TransferUi transfers;
     wxTimer poll;
-    Phonesim sim;
+    PhonesimProcess sim;
 };
 
 TEST_F(TransferWindow, AReadShowsANewPhonebookWithTheTelephonesEntries) {

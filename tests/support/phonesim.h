@@ -1,122 +1,26 @@
-// The telephone simulator (PHONESIM_PATH) as a child process of a test: started with its
-// arguments and a file as its standard input, the port path it prints read back, its standard
-// error kept in a file, its end waited for or forced.
+// The telephone simulator (PHONESIM_PATH) as a child process of a test: a PhonesimChild whose
+// standard error is kept in a file of its own temporary folder, for Log.
 #pragma once
 
+#include "tests/support/phonesimchild.h"
 #include "tests/support/testenv.h"
-
-#include <csignal>
-#include <cstdint>
-#include <fcntl.h>
-#include <poll.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <time.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
 
-#ifndef PHONESIM_PATH
-#error "tests/support/phonesim.h needs PHONESIM_PATH, the path of the phonesim binary"
-#endif
-
-extern char** environ;
-
 namespace zorvik::test {
 
-class PhonesimProcess {
+class PhonesimProcess : public PhonesimChild {
 public:
-    PhonesimProcess() = default;
-    PhonesimProcess(const PhonesimProcess&) = delete;
-    PhonesimProcess& operator=(const PhonesimProcess&) = delete;
-    ~PhonesimProcess() { Kill(); }
-
-    // Starts phonesim with ARGS, standard input from INPUTPATH, and reads the port path it prints
-    // (at most 5 s) into `path`. False when it printed no whole line (it may still be running:
-    // Exit tells how it ended).
+    // Starts phonesim with ARGS and standard input from INPUTPATH (see PhonesimChild::Start).
     bool Start(const std::vector<std::string>& args, const std::string& inputPath = "/dev/null") {
         err_ = MakeTempDir("sim") + "/err";
-        int out[2];
-        if (pipe(out) != 0)
-            return false;
-        posix_spawn_file_actions_t fa;
-        posix_spawn_file_actions_init(&fa);
-        posix_spawn_file_actions_addopen(&fa, 0, inputPath.c_str(), O_RDONLY, 0);
-        posix_spawn_file_actions_adddup2(&fa, out[1], 1);
-        posix_spawn_file_actions_addopen(&fa, 2, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_addclose(&fa, out[0]);
-        std::vector<std::string> all{PHONESIM_PATH};
-        all.insert(all.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (auto& a : all)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        const int rc = posix_spawn(&pid_, PHONESIM_PATH, &fa, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&fa);
-        close(out[1]);
-        if (rc != 0) {
-            pid_ = -1;
-            close(out[0]);
-            return false;
-        }
-        std::string line;
-        const int64_t end = NowMs() + 5000;
-        char c = 0;
-        while (line.find('\n') == std::string::npos && NowMs() < end) {
-            pollfd p{out[0], POLLIN, 0};
-            if (poll(&p, 1, 100) > 0) {
-                if (read(out[0], &c, 1) != 1)
-                    break;
-                line += c;
-            }
-        }
-        close(out[0]);
-        if (line.empty() || line.back() != '\n')
-            return false;
-        path = line.substr(0, line.size() - 1);
-        return true;
-    }
-
-    // Waits up to MS for the simulator to end: its exit status, -1 when it did not (then it is
-    // killed) or was not running.
-    int Exit(int ms) {
-        const int64_t end = NowMs() + ms;
-        while (pid_ > 0 && NowMs() < end) {
-            int status = 0;
-            if (waitpid(pid_, &status, WNOHANG) == pid_) {
-                pid_ = -1;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-            }
-            usleep(10000);
-        }
-        Kill();
-        return -1;
-    }
-    void Kill() {
-        if (pid_ > 0) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-            pid_ = -1;
-        }
-    }
-    void Terminate() {
-        if (pid_ > 0)
-            kill(pid_, SIGTERM);
+        return PhonesimChild::Start(args, inputPath, err_);
     }
     // What the simulator wrote on its standard error.
     std::string Log() const { return ReadFile(err_); }
 
-    std::string path;
-
 private:
-    static int64_t NowMs() {
-        timespec ts{};
-        clock_gettime(CLOCK_MONOTONIC, &ts);
-        return int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-    }
-
-    pid_t pid_ = -1;
     std::string err_;
 };
 

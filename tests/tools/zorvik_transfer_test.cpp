@@ -118,7 +118,7 @@ protected:
     // Reads LINES out of a simulated telephone of FAMILY into the phonebook file OUT.
     void ReadInto(const std::string& family, const std::vector<std::string>& lines,
                   const std::string& out, const std::vector<std::string>& simArgs = {}) {
-        Phonesim sim;
+        PhonesimProcess sim;
         std::vector<std::string> args{family, "--send", Book("send.txt", lines), "--once"};
         args.insert(args.end(), simArgs.begin(), simArgs.end());
         ASSERT_TRUE(sim.Start(args));
@@ -145,7 +145,7 @@ TEST_P(ZorvikTransferFamily, ReadsAndWritesTheSamePhonebook) {
     ReadInto(c.family, *c.book, file);
     ASSERT_EQ(access(file.c_str(), F_OK), 0);
 
-    Phonesim sim;
+    PhonesimProcess sim;
     const std::string got = Path("got.txt");
     ASSERT_TRUE(sim.Start({c.family, "--receive", "--save", got, "--once", "--baud", "0"}));
     const ToolRun r = Start({"write", "--port", sim.path, file})->Wait();
@@ -162,7 +162,7 @@ INSTANTIATE_TEST_SUITE_P(Families, ZorvikTransferFamily,
                          [](const auto& info) { return std::string(info.param.family); });
 
 TEST_F(ZorvikTransfer, FailedReadWritesNoFileAndExitsWithItsCode) {
-    Phonesim sim;
+    PhonesimProcess sim;
     ASSERT_TRUE(sim.Start({"lumetra", "--send", Book("send.txt", kLumetraBook), "--once", "--baud",
                            "0", "--fault", "other-family", "--fault-at", "0"}));
     const std::string out = Path("book.lpb");
@@ -181,7 +181,7 @@ TEST_F(ZorvikTransfer, CtrlCStopsTheReadWithoutAFile) {
     for (int i = 0; i < 200; ++i)
         many.push_back("Name " + std::to_string(i) + "\t" + std::to_string(100000 + i) +
                        "\t\t\t\t\t\t");
-    Phonesim sim;
+    PhonesimProcess sim;
     ASSERT_TRUE(sim.Start({"lumetra", "--send", Book("send.txt", many), "--once"}));
     const std::string out = Path("book.lpb");
     auto tool = Start({"read", "--family", "lumetra", "--port", sim.path, out});
@@ -199,7 +199,7 @@ TEST_F(ZorvikTransfer, CtrlCStopsTheReadWithoutAFile) {
 TEST_F(ZorvikTransfer, MultiPortWriteGoesOnPastATelephoneThatHangsUp) {
     const std::string file = Path("book.lpb");
     ReadInto("lumetra", kLumetraBook, file, {"--baud", "0"});
-    Phonesim sims[3];
+    PhonesimProcess sims[3];
     for (int i = 0; i < 3; ++i) {
         std::vector<std::string> args{"lumetra", "--receive", "--save",
                                       Path("got" + std::to_string(i) + ".txt"), "--once"};
